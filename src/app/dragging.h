@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/face.h"
+#include "platform/popup_menu.h"
+#include "platform/window.h"
+#include "support/reporter.h"
+
+namespace mw {
+
+// Moving the borderless window by its face, and the face's right-button menu.
+class Dragging {
+ public:
+  Dragging(Window& window, std::unique_ptr<PopupMenuObject>& cP, const Rect& taskbarRect,
+           const Reporter& report)
+      : window_(window), cP_(cP), taskbarRect_(taskbarRect), report_(report) {}
+
+  // The twelve controls that route their mouse events here.
+  static bool isRouted(Control c);
+
+  void MouseDown(std::int16_t button, std::int16_t shift, float x, float y) noexcept;
+  void MouseMove(std::int16_t button, std::int16_t shift, float x, float y) noexcept;
+  void MouseUp(std::int16_t button, std::int16_t shift, float x, float y) noexcept;
+
+  float dragStartX() const { return dragStartX_; }
+  std::int32_t dragStartY() const { return dragStartY_; }
+
+ private:
+  Window& window_;
+  std::unique_ptr<PopupMenuObject>& cP_;
+  const Rect& taskbarRect_;
+  const Reporter& report_;
+  float dragStartX_ = 0;
+  std::int32_t dragStartY_ = 0;
+};
+
+}  // namespace mw

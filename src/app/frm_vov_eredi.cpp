@@ -1,0 +1,172 @@
+#include "app/frm_vov_eredi.h"
+
+#include "platform/failure.h"
+#include "support/text.h"
+
+namespace mw {
+
+std::string chooseLogFolder(const ProgramInfo& program) {
+  const std::string exeFolder = program.executableFolder();
+  if (program.folderWritable(exeFolder)) return exeFolder;
+  return program.userDataFolder();
+}
+
+frmVovEredi::frmVovEredi(const Platform& platform, BuildSettings build)
+    : p_(platform),
+      build_(std::move(build)),
+      log_(p_.fileSystem, p_.clock),
+      programFolder_(chooseLogFolder(p_.program)),
+      report_(log_, config_.logFolder),
+      reportProgram_(log_, programFolder_),
+      access_(p_.internetSettings, p_.http),
+      configFile_(ConfigFile::Context{access_, p_.xml, p_.messageBox, log_, build_.configUrl,
+                                      programFolder_, config_, selectedCurrency_,
+                                      [this] { Form_Load(); }}),
+      notices_(access_, p_.messageBox, p_.shell, config_, report_,
+               versionText(build_.versionMajor, build_.versionMinor, build_.versionRevision)),
+      cleanup_(p_.fileSystem, p_.userName, report_),
+      ticker_(p_.face, p_.timers, access_, config_, selectedCurrency_, report_),
+      tray_(p_.window, p_.tray, cP_, report_),
+      shellOpen_(p_.shell, p_.program.executableName()),
+      menu_(GadgetMenu::Context{
+          p_.window, p_.face, p_.shell, shellOpen_, cP_, tray_, config_, report_,
+          build_.siteCaption,
+          "Version " +
+              versionText(build_.versionMajor, build_.versionMinor, build_.versionRevision),
+          [this] { unload(); }}),
+      drag_(p_.window, cP_, taskbarRect_, report_) {}
+
+frmVovEredi::~frmVovEredi() { ticker_.stop(); }
+
+void frmVovEredi::placeAboveTaskbar() {
+  taskbarRect_ = p_.window.taskbarRect();
+  const Point screen = p_.window.screenSizePixels();
+  const double screenWidth = double(screen.x) * p_.window.twipsPerPixelX();
+  const double screenHeight = double(screen.y) * p_.window.twipsPerPixelY();
+  std::int32_t height = 0;
+  std::int32_t heightTwips = 0;
+  if (__builtin_sub_overflow(taskbarRect_.bottom, taskbarRect_.top, &height) ||
+      __builtin_mul_overflow(height, 15, &heightTwips)) {
+    throw Failure("Overflow");
+  }
+  p_.window.setLeft(static_cast<float>(screenWidth - double(p_.window.Width())));
+  p_.window.setTop(
+      static_cast<float>((screenHeight - double(p_.window.Height())) - double(heightTwips)));
+}
+
+void frmVovEredi::createPopupMenu() {
+  cP_ = p_.menus.createPopupMenu();
+  if (!cP_) throw Failure("The popup menu object could not be created");
+  cP_->setClickHandler([this](std::int32_t item) { menu_.cP_Click(item); });
+  cP_->OwnerWindow(p_.window.handle());
+  cP_->IconList(p_.face.ilsIcons16());
+  cP_->Setting2(1);
+  menu_.createMenus();
+  cP_->Setting1(PopupMenuObject::kTrue);
+  cP_->Setting3(0);
+}
+
+void frmVovEredi::Form_Load() noexcept {
+  const int run = ++startupRuns_;
+  try {
+    if (p_.singleInstance.previousInstanceRunning()) {
+      // A second instance brings the first to the front and ends, whether or
+      // not the request reached it.
+      try {
+        p_.singleInstance.activate(kAppTitle);
+      } catch (const std::exception& e) {
+        reportProgram_("Form_Load()", e.what());
+      }
+      unload();
+      return;
+    }
+    cleanup_.DeleteStartUpFolderFiles();
+    p_.window.setAppTitle(kAppTitle);
+    ticker_.OnLoadControls();
+    p_.window.makeTopmost();
+    placeAboveTaskbar();
+    p_.window.show();
+    p_.window.repaint();
+    if (!trayAdded_) {
+      tray_.addIcon();
+      trayAdded_ = true;
+    }
+    if (!configFile_.ReadConfigFile()) {
+      // After a retry the repeated start-up's outcome stands, whatever it was.
+      if (startupRuns_ == run) unload();
+      return;
+    }
+    notices_.ShowServerMessage();
+    notices_.CheckForNewVersion();
+    ticker_.OnLoadControls();
+    createPopupMenu();
+    ticker_.setCheckConnectionPeriod(config_.CONNCHKTIME);
+    ticker_.StartQuoteFeed();
+    p_.window.show();
+    p_.window.repaint();
+  } catch (...) {
+    reportProgram_("Form_Load()", describe(std::current_exception()));
+  }
+}
+
+void frmVovEredi::unload() noexcept {
+  if (unloaded_) return;
+  unloaded_ = true;
+  ticker_.stop();
+  try {
+    p_.window.unload();
+  } catch (...) {
+    // The window is going anyway.
+  }
+}
+
+void frmVovEredi::onClick(Control control) {
+  if (unloaded_) return;
+  switch (control) {
+    case Control::imgUSD:
+    case Control::imgEUR:
+    case Control::imgGBP:
+    case Control::imgJPY:
+      ticker_.onCurrencyClick(control);
+      break;
+    case Control::imgCharts:
+      menu_.imgCharts_Click();
+      break;
+    case Control::imgNews:
+      menu_.imgNews_Click();
+      break;
+    case Control::imgMinimize:
+      tray_.imgMinimize_Click();
+      break;
+    case Control::imgClose:
+      unload();
+      break;
+    default:
+      break;
+  }
+}
+
+void frmVovEredi::onMouseDown(Control control, std::int16_t button, std::int16_t shift, float x,
+                              float y) {
+  if (!unloaded_ && Dragging::isRouted(control)) drag_.MouseDown(button, shift, x, y);
+}
+
+void frmVovEredi::onMouseMove(Control control, std::int16_t button, std::int16_t shift, float x,
+                              float y) {
+  if (!unloaded_ && Dragging::isRouted(control)) drag_.MouseMove(button, shift, x, y);
+}
+
+void frmVovEredi::onMouseUp(Control control, std::int16_t button, std::int16_t shift, float x,
+                            float y) {
+  if (!unloaded_ && Dragging::isRouted(control)) drag_.MouseUp(button, shift, x, y);
+}
+
+void frmVovEredi::Form_MouseMove(std::int16_t button, std::int16_t shift, float x, float y) {
+  if (!unloaded_) tray_.Form_MouseMove(button, shift, x, y);
+}
+
+void frmVovEredi::Form_QueryUnload() { tray_.DeleteNotifiyIcon(); }
+void frmVovEredi::Form_Unload() { tray_.DeleteNotifiyIcon(); }
+void frmVovEredi::Form_Terminate() { tray_.DeleteNotifiyIcon(); }
+
+}  // namespace mw

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/dragging.h"
+#include "app/gadget_menu.h"
+#include "app/tray_state.h"
+#include "config/config_file.h"
+#include "config/config_settings.h"
+#include "config/internet_access.h"
+#include "config/server_notices.h"
+#include "platform/platform.h"
+#include "support/error_log.h"
+#include "support/reporter.h"
+#include "support/shell_open.h"
+#include "support/startup_cleanup.h"
+#include "ticker/quote_ticker.h"
+
+namespace mw {
+
+// Settings of the build that the window needs.
+struct BuildSettings {
+  std::string configUrl;
+  std::string siteCaption;
+  int versionMajor = 0;
+  int versionMinor = 0;
+  int versionRevision = 0;
+};
+
+// The gadget's one window: it owns all state for its whole life, runs the
+// start-up sequence and hands every event of the face to the part that owns it.
+class frmVovEredi final : public WindowEvents {
+ public:
+  static constexpr const char* kAppTitle = "ZELORA VOVEREDI";
+
+  frmVovEredi(const Platform& platform, BuildSettings build);
+  ~frmVovEredi() override;
+
+  // The start-up sequence, run once when the window is loaded.
+  void Form_Load() noexcept;
+
+  // WindowEvents
+  void onClick(Control control) override;
+  void onMouseDown(Control control, std::int16_t button, std::int16_t shift, float x,
+                   float y) override;
+  void onMouseMove(Control control, std::int16_t button, std::int16_t shift, float x,
+                   float y) override;
+  void onMouseUp(Control control, std::int16_t button, std::int16_t shift, float x,
+                 float y) override;
+  void Form_MouseMove(std::int16_t button, std::int16_t shift, float x, float y) override;
+  void Form_QueryUnload() override;
+  void Form_Unload() override;
+  void Form_Terminate() override;
+
+  // Ends the program: the timers stop and the window is unloaded.
+  void unload() noexcept;
+  bool unloaded() const { return unloaded_; }
+
+  const ConfigSettings& settings() const { return config_; }
+  const std::string& selectedCurrency() const { return selectedCurrency_; }
+  const Rect& taskbarRect() const { return taskbarRect_; }
+  const std::string& programFolder() const { return programFolder_; }
+  QuoteTicker& ticker() { return ticker_; }
+  PopupMenuObject* menu() const { return cP_.get(); }
+
+ private:
+  void placeAboveTaskbar();
+  void createPopupMenu();
+
+  Platform p_;
+  BuildSettings build_;
+
+  ErrorLog log_;
+  std::string programFolder_;
+  ConfigSettings config_;
+  std::string selectedCurrency_;
+  Rect taskbarRect_;
+  std::unique_ptr<PopupMenuObject> cP_;
+  Reporter report_;         // to logFolder
+  Reporter reportProgram_;  // to the program's folder
+
+  InternetAccess access_;
+  ConfigFile configFile_;
+  ServerNotices notices_;
+  StartupCleanup cleanup_;
+  QuoteTicker ticker_;
+  TrayState tray_;
+  ShellOpen shellOpen_;
+  GadgetMenu menu_;
+  Dragging drag_;
+
+  int startupRuns_ = 0;
+  bool trayAdded_ = false;
+  bool unloaded_ = false;
+};
+
+// The program's folder when the user can write there, else the per-user
+// application data folder: an installed gadget must not lose its log.
+std::string chooseLogFolder(const ProgramInfo& program);
+
+}  // namespace mw

@@ -1,0 +1,142 @@
+#include "config/config_file.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "platform/failure.h"
+#include "support/text.h"
+
+namespace mw {
+
+namespace {
+
+enum class Store { Text, Feed, Period, Ignore, Currency };
+
+struct Element {
+  const char* name;
+  Store store;
+  std::string ConfigSettings::*field;
+  std::int32_t ConfigSettings::*period;
+};
+
+constexpr std::array<Element, 17> kElements = {{
+    {"SITEURL", Store::Text, &ConfigSettings::SITEURL, nullptr},
+    {"MARKETURL", Store::Text, &ConfigSettings::MARKETURL, nullptr},
+    {"PRURL", Store::Text, &ConfigSettings::PRURL, nullptr},
+    {"PCURL", Store::Text, &ConfigSettings::PCURL, nullptr},
+    {"CIRCULARSURL", Store::Text, &ConfigSettings::CIRCULARSURL, nullptr},
+    {"EVENTSURL", Store::Text, &ConfigSettings::EVENTSURL, nullptr},
+    {"CURRENCYUPDATEURL", Store::Text, &ConfigSettings::CURRENCYUPDATEURL, nullptr},
+    {"MWURL", Store::Feed, &ConfigSettings::MWURL, nullptr},
+    {"NEWSURL", Store::Text, &ConfigSettings::NEWSURL, nullptr},
+    {"CHARTURL", Store::Text, &ConfigSettings::CHARTURL, nullptr},
+    {"VERSIONURL", Store::Text, &ConfigSettings::VERSIONURL, nullptr},
+    {"MSGURL", Store::Text, &ConfigSettings::MSGURL, nullptr},
+    {"DOWNLOADURL", Store::Text, &ConfigSettings::DOWNLOADURL, nullptr},
+    {"CONTRACTREFRESHTIME", Store::Period, nullptr, &ConfigSettings::CONTRACTREFRESHTIME},
+    {"CONNCHKTIME", Store::Period, nullptr, &ConfigSettings::CONNCHKTIME},
+    {"FileName", Store::Ignore, nullptr, nullptr},
+    {"DEFAULTCURR", Store::Currency, &ConfigSettings::DEFAULTCURR, nullptr},
+}};
+
+constexpr std::size_t kLastPeriod = 14;  // CONNCHKTIME: logFolder is set after it
+
+}  // namespace
+
+std::int32_t periodValue(const std::string& text) {
+  const std::string t = trimBlanks(text);
+  // sign, digits, one decimal point, exponent; nothing else
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  bool valid = mantissa > 0;
+  if (valid && i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    valid = digits() > 0;
+  }
+  if (!valid || i != t.size()) throw Failure("Type mismatch: \"" + text + "\" is not a number");
+  errno = 0;
+  const double v = std::strtod(t.c_str(), nullptr);
+  if (errno == ERANGE) throw Failure("Overflow: \"" + text + "\"");
+  try {
+    return roundHalfEven32(v);
+  } catch (const Failure&) {
+    throw Failure("Overflow: \"" + text + "\" is outside the 32-bit range");
+  }
+}
+
+void ConfigFile::parse(const std::string& body) {
+  std::unique_ptr<XmlDocument> doc = c_.xml.createDocument();
+  if (!doc) throw Failure("No XML document component");
+  // Whether it parsed is not looked at: a broken document is simply empty.
+  (void)doc->loadXml(trimSpaces(body));
+
+  for (std::size_t row = 0; row < kElements.size(); ++row) {
+    const Element& e = kElements[row];
+    const std::optional<XmlElementInfo> element = doc->firstElementByTagName(e.name);
+    if (!element) {
+      throw Failure(std::string("Element ") + e.name +
+                    " not found in the configuration document");
+    }
+    if (element->hasChildNodes) {
+      const std::string& text = element->firstChildText;
+      switch (e.store) {
+        case Store::Text:
+          c_.settings.*(e.field) = text;
+          break;
+        case Store::Feed:
+          c_.settings.*(e.field) = text + "?app=kovap";
+          break;
+        case Store::Period:
+          c_.settings.*(e.period) = periodValue(text);
+          break;
+        case Store::Ignore:
+          break;
+        case Store::Currency:
+          c_.settings.DEFAULTCURR = text;
+          c_.selectedCurrency = text;
+          break;
+      }
+    }
+    if (row == kLastPeriod) c_.settings.logFolder = c_.programFolder;
+  }
+}
+
+bool ConfigFile::ReadConfigFile() noexcept {
+  try {
+    const std::string body = c_.access.OpenURL(c_.configUrl);
+    if (body.empty() || containsHtmlPage(body)) {
+      const MessageResult answer = c_.messageBox.show(kFailureText, kFailureTitle,
+                                                      MessageButtons::YesNo, MessageIcon::None);
+      if (answer == MessageResult::Yes) {
+        // The repeated start-up decides the outcome; this call reads nothing.
+        if (c_.retryStartup) c_.retryStartup();
+        return false;
+      }
+      c_.log.WriteLog(c_.programFolder, "Config File not found: MWConfig.xml", "ERROR: ", "");
+      return false;
+    }
+    parse(body);
+    return true;
+  } catch (const std::exception& e) {
+    c_.log.WriteLog(c_.programFolder, "ReadConfigFile", e.what(), "0");
+  } catch (...) {
+    c_.log.WriteLog(c_.programFolder, "ReadConfigFile", "Unknown failure", "0");
+  }
+  return false;
+}
+
+}  // namespace mw

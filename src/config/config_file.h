@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "config/config_settings.h"
+#include "config/internet_access.h"
+#include "platform/message_box.h"
+#include "platform/xml_reader.h"
+#include "support/error_log.h"
+
+namespace mw {
+
+// Reads the configuration document once at start into ConfigSettings.
+class ConfigFile {
+ public:
+  struct Context {
+    InternetAccess& access;
+    XmlReader& xml;
+    MessageBox& messageBox;
+    ErrorLog& log;
+    std::string configUrl;
+    // The program's folder as the log's folder (see docs/architecture.md).
+    std::string programFolder;
+    ConfigSettings& settings;
+    std::string& selectedCurrency;
+    // Runs the start-up sequence again when the user asks for a retry.
+    std::function<void()> retryStartup;
+  };
+
+  explicit ConfigFile(Context context) : c_(std::move(context)) {}
+
+  // True when all 17 elements were found. Never raises.
+  bool ReadConfigFile() noexcept;
+
+  static constexpr const char* kFailureText =
+      "Config setting not found, please try again. Please check the internet connection, "
+      "close the application and run it again.";
+  static constexpr const char* kFailureTitle = "Corvane Stock Exchange Ltd.";
+
+ private:
+  void parse(const std::string& body);
+
+  Context c_;
+};
+
+// A period of the document as a signed 32-bit integer: blanks around the
+// number allowed, fractions to the nearest (halves to even). Raises otherwise.
+std::int32_t periodValue(const std::string& text);
+
+}  // namespace mw

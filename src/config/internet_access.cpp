@@ -1,0 +1,78 @@
+#include "config/internet_access.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/failure.h"
+#include "support/text.h"
+
+namespace mw {
+
+double leadingNumber(const std::string& text) {
+  const std::string t = trimSpaces(text);
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return 0.0;
+  std::size_t end = i;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (digits() > 0) end = i;
+  }
+  const std::string number = t.substr(0, end);
+  errno = 0;
+  const double v = std::strtod(number.c_str(), nullptr);
+  if (errno == ERANGE || !std::isfinite(v)) throw Failure("Overflow");
+  return v;
+}
+
+bool InternetAccess::IsProxyExist() noexcept {
+  try {
+    const std::optional<std::string> enable = settings_.ReadValue(InternetSettings::kProxyEnable);
+    if (!enable) return false;
+    return leadingNumber(*enable) != 0.0;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string InternetAccess::proxyPiece(std::size_t piece) {
+  const std::optional<std::string> server = settings_.ReadValue(InternetSettings::kProxyServer);
+  if (!server) return {};
+  const std::vector<std::string> pieces = splitText(*server, ":");
+  if (piece >= pieces.size()) {
+    throw Failure("The proxy server setting \"" + *server + "\" has no " +
+                  (piece == 0 ? "host" : "port"));
+  }
+  return pieces[piece];
+}
+
+std::string InternetAccess::GetProxyIP() { return proxyPiece(0); }
+
+std::string InternetAccess::GetProxyPort() { return proxyPiece(1); }
+
+std::string InternetAccess::OpenURL(const std::string& url) {
+  if (IsProxyExist()) {
+    const std::string host = GetProxyIP();
+    const std::string port = GetProxyPort();
+    transfer_.setProxy(host + ":" + port);
+    transfer_.setAccessType(HttpTransfer::kNamedProxy);
+  } else {
+    transfer_.setAccessType(HttpTransfer::kDirect);
+  }
+  return transfer_.OpenURL(url);
+}
+
+}  // namespace mw

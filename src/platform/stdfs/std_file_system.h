@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace mw {
+
+// Folders and text files through std::filesystem. Only absolute paths name
+// anything: a Windows text such as "C:\..." is never taken relative to the
+// current folder.
+class StdFileSystem final : public FileSystem {
+ public:
+  char separator() const override;
+  bool FolderExists(const std::string& path) const override;
+  void CreateFolder(const std::string& path) override;
+  bool FileExists(const std::string& path) const override;
+  std::unique_ptr<TextStream> OpenTextFile(const std::string& path, OpenMode mode,
+                                           bool create) override;
+  std::vector<std::string> Files(const std::string& folder) const override;
+  void DeleteFile(const std::string& path, bool force) override;
+};
+
+}  // namespace mw

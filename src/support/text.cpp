@@ -1,0 +1,86 @@
+#include "support/text.h"
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "platform/failure.h"
+
+namespace mw {
+
+std::vector<std::string> splitText(std::string_view text, std::string_view delimiter) {
+  std::vector<std::string> pieces;
+  if (text.empty()) return pieces;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(delimiter, start);
+    if (at == std::string_view::npos) {
+      pieces.emplace_back(text.substr(start));
+      return pieces;
+    }
+    pieces.emplace_back(text.substr(start, at - start));
+    start = at + delimiter.size();
+  }
+}
+
+namespace {
+std::string trimWhere(std::string_view text, bool (*isTrimmed)(char)) {
+  std::size_t b = 0;
+  std::size_t e = text.size();
+  while (b < e && isTrimmed(text[b])) ++b;
+  while (e > b && isTrimmed(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
+}
+}  // namespace
+
+std::string trimSpaces(std::string_view text) {
+  return trimWhere(text, [](char c) { return c == ' '; });
+}
+
+std::string trimBlanks(std::string_view text) {
+  return trimWhere(text, [](char c) { return c == ' ' || c == '\t'; });
+}
+
+std::string toUpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool containsHtmlPage(std::string_view text) {
+  constexpr std::string_view tag = "<HTML";
+  if (text.size() <= tag.size()) return false;
+  for (std::size_t i = 0; i + tag.size() < text.size(); ++i) {
+    bool match = true;
+    for (std::size_t k = 0; k < tag.size() && match; ++k) {
+      const char c = text[i + k];
+      const char up = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      match = up == tag[k];
+    }
+    if (!match) continue;
+    const char next = text[i + tag.size()];
+    if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' ||
+        next == '\n' || next == '\f' || next == '\v') {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int32_t roundHalfEven32(double value) {
+  if (!std::isfinite(value)) throw Failure("Overflow");
+  const double r = std::nearbyint(value);  // the default rounding mode: halves to even
+  if (r < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
+      r > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    throw Failure("Overflow");
+  }
+  return static_cast<std::int32_t>(r);
+}
+
+std::string versionText(int major, int minor, int revision) {
+  return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(revision);
+}
+
+}  // namespace mw

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mw {
+
+// The last parsed feed response.
+struct QuoteSnapshot {
+  std::vector<std::string> contractRows;  // raw rows, "|"-separated fields
+  std::string totalValue;
+  std::string totalVolume;
+  std::string referenceRate;
+  std::string footerDate;
+  std::string feedTime;
+};
+
+// One contract row split for display.
+struct ContractRow {
+  std::string contract;
+  std::string ltp;
+  std::string priceChange;
+  std::string direction;  // "+", "-" or "="
+};
+
+struct TickerState {
+  std::int32_t contractIndex = 0;
+  std::int32_t footerPhase = 0;
+  std::int32_t contractPeriod = 0;
+};
+
+}  // namespace mw

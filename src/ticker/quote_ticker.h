@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "config/config_settings.h"
+#include "config/internet_access.h"
+#include "platform/face.h"
+#include "platform/timer.h"
+#include "support/reporter.h"
+#include "ticker/quote_snapshot.h"
+
+namespace mw {
+
+// The quote ticker: fetches and parses the feed, shows contracts and footer
+// panels in rotation, refreshes and reconnects on its four timers and
+// switches currency.
+class QuoteTicker {
+ public:
+  QuoteTicker(Face& face, TimerFactory& timers, InternetAccess& access,
+              const ConfigSettings& settings, std::string& selectedCurrency,
+              const Reporter& report);
+  ~QuoteTicker();
+  QuoteTicker(const QuoteTicker&) = delete;
+  QuoteTicker& operator=(const QuoteTicker&) = delete;
+
+  // The connecting look; selects DEFAULTCURR when it is one of the four codes.
+  void OnLoadControls() noexcept;
+  // Starts the feed for selectedCurrency. Raises.
+  void StartQuoteFeed();
+  // Period of timerCheckConnection (CONNCHKTIME). Raises when refused.
+  void setCheckConnectionPeriod(std::int32_t milliseconds);
+  // A click on imgUSD, imgEUR, imgGBP or imgJPY by the user. Never raises.
+  void onCurrencyClick(Control button) noexcept;
+  // The window ends: no timer fires any more.
+  void stop() noexcept;
+
+  const QuoteSnapshot& snapshot() const;
+  const TickerState& state() const;
+  const std::string& lastFeedText() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace mw

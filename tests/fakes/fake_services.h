@@ -1,0 +1,197 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/failure.h"
+#include "platform/http_transfer.h"
+#include "platform/internet_settings.h"
+#include "platform/message_box.h"
+#include "platform/program_info.h"
+#include "platform/shell.h"
+#include "platform/single_instance.h"
+#include "platform/tray.h"
+#include "platform/user_name.h"
+
+namespace mw::test {
+
+// An HTTP transfer with scripted answers per address (or one default), that
+// records every request together with the access mode it was made in.
+class FakeHttp : public HttpTransfer {
+ public:
+  struct Request {
+    std::string url;
+    std::int32_t accessType;
+    std::string proxy;
+  };
+  struct Failed {
+    std::string description;
+  };
+  using Answer = std::variant<std::string, Failed>;
+
+  void setAccessType(std::int32_t a) override { accessType_ = a; }
+  void setProxy(const std::string& p) override { proxy_ = p; }
+  std::string OpenURL(const std::string& url) override {
+    requests.push_back({url, accessType_, proxy_});
+    Answer a = next(url);
+    if (auto* f = std::get_if<Failed>(&a)) throw Failure(f->description);
+    return std::get<std::string>(a);
+  }
+
+  // Answers for one address, used in turn; the last one stays.
+  void answer(const std::string& url, Answer a) { byUrl_[url].push_back(std::move(a)); }
+  void answerAll(Answer a) { default_ = std::move(a); }
+  // Answers for any address whose text starts with prefix.
+  void answerPrefix(const std::string& prefix, Answer a) { byPrefix_[prefix].push_back(std::move(a)); }
+
+  std::vector<Request> requests;
+
+ private:
+  static Answer take(std::deque<Answer>& q) {
+    Answer a = q.front();
+    if (q.size() > 1) q.pop_front();
+    return a;
+  }
+  Answer next(const std::string& url) {
+    if (auto it = byUrl_.find(url); it != byUrl_.end() && !it->second.empty()) return take(it->second);
+    std::string best;
+    for (auto& [prefix, q] : byPrefix_) {
+      if (url.rfind(prefix, 0) == 0 && prefix.size() >= best.size() && !q.empty()) best = prefix;
+    }
+    if (!best.empty()) return take(byPrefix_[best]);
+    if (default_) return *default_;
+    return Failed{"Couldn't resolve host name"};
+  }
+
+  std::int32_t accessType_ = 0;
+  std::string proxy_;
+  std::map<std::string, std::deque<Answer>> byUrl_;
+  std::map<std::string, std::deque<Answer>> byPrefix_;
+  std::optional<Answer> default_;
+};
+
+class FakeInternetSettings : public InternetSettings {
+ public:
+  std::map<std::string, std::string, std::less<>> values;
+  bool fail = false;
+  int reads = 0;
+  std::optional<std::string> ReadValue(std::string_view name) override {
+    ++reads;
+    if (fail) throw Failure("Registry read failed");
+    auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+// Answers message boxes from a script and records what was shown.
+class FakeMessageBox : public MessageBox {
+ public:
+  struct Shown {
+    std::string text, title;
+    MessageButtons buttons;
+    MessageIcon icon;
+  };
+  std::vector<Shown> shown;
+  std::deque<MessageResult> answers;  // for Yes/No boxes; No when empty
+  std::function<void(const Shown&)> onShow;
+
+  MessageResult show(const std::string& text, const std::string& title, MessageButtons buttons,
+                     MessageIcon icon) override {
+    shown.push_back({text, title, buttons, icon});
+    if (onShow) onShow(shown.back());
+    if (buttons == MessageButtons::Ok) return MessageResult::Ok;
+    if (answers.empty()) return MessageResult::No;
+    MessageResult r = answers.front();
+    answers.pop_front();
+    return r;
+  }
+};
+
+class FakeShell : public Shell {
+ public:
+  struct Call {
+    WindowHandle owner;
+    std::string operation, file, parameters, directory;
+    std::int32_t show;
+  };
+  std::vector<Call> calls;
+  std::int32_t result = 42;
+  std::int32_t ShellExecute(WindowHandle owner, const std::string& operation,
+                            const std::string& file, const std::string& parameters,
+                            const std::string& directory, std::int32_t show) override {
+    calls.push_back({owner, operation, file, parameters, directory, show});
+    return result;
+  }
+};
+
+class FakeTray : public TrayIcon {
+ public:
+  bool present = false;
+  std::string tooltip;
+  int adds = 0, removes = 0;
+  bool add(const std::string& t) override {
+    ++adds;
+    present = true;
+    tooltip = t;
+    return true;
+  }
+  bool remove() override {
+    ++removes;
+    const bool was = present;
+    present = false;
+    return was;
+  }
+};
+
+class FakeUserName : public UserName {
+ public:
+  std::string name = "tester";
+  bool GetUserName(char* buffer, std::uint32_t& size) override {
+    if (name.size() + 1 > size) return false;
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    size = static_cast<std::uint32_t>(name.size() + 1);
+    return true;
+  }
+};
+
+class FakeSingleInstance : public SingleInstance {
+ public:
+  bool otherRunning = false;
+  bool activationFails = false;
+  std::vector<std::string> activated;
+  bool previousInstanceRunning() override { return otherRunning; }
+  void activate(const std::string& title) override {
+    if (activationFails) throw Failure("No window titled " + title);
+    activated.push_back(title);
+  }
+};
+
+class FakeClock : public Clock {
+ public:
+  LocalDateTime time{2024, 12, 14, 9, 5, 7};
+  LocalDateTime now() const override { return time; }
+};
+
+class FakeProgramInfo : public ProgramInfo {
+ public:
+  std::string folder = "/opt/marketwatch";
+  std::string name = "Gadget";
+  std::string dataFolder = "/home/tester/.local/share/marketwatch";
+  bool writable = true;
+  std::string executableFolder() const override { return folder; }
+  std::string executableName() const override { return name; }
+  std::string userDataFolder() const override { return dataFolder; }
+  bool folderWritable(const std::string&) const override { return writable; }
+};
+
+}  // namespace mw::test
