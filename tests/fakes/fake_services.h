@@ -47,18 +47,33 @@ class FakeHttp : public HttpTransfer {
     return std::get<std::string>(a);
   }
 
-  // Answers for one address, used in turn; the last one stays.
-  void answer(const std::string& url, Answer a) { byUrl_[url].push_back(std::move(a)); }
+  // Answers for one address, used in turn; the last one stays until a new
+  // answer is given after it has been used.
+  void answer(const std::string& url, Answer a) { add(byUrl_[url], std::move(a)); }
   void answerAll(Answer a) { default_ = std::move(a); }
   // Answers for any address whose text starts with prefix.
-  void answerPrefix(const std::string& prefix, Answer a) { byPrefix_[prefix].push_back(std::move(a)); }
+  void answerPrefix(const std::string& prefix, Answer a) { add(byPrefix_[prefix], std::move(a)); }
 
   std::vector<Request> requests;
 
  private:
-  static Answer take(std::deque<Answer>& q) {
-    Answer a = q.front();
-    if (q.size() > 1) q.pop_front();
+  struct Queue {
+    std::deque<Answer> answers;
+    bool lastUsed = false;
+    bool empty() const { return answers.empty(); }
+  };
+  static void add(Queue& q, Answer a) {
+    if (q.lastUsed) q.answers.clear();
+    q.lastUsed = false;
+    q.answers.push_back(std::move(a));
+  }
+  static Answer take(Queue& q) {
+    Answer a = q.answers.front();
+    if (q.answers.size() > 1) {
+      q.answers.pop_front();
+    } else {
+      q.lastUsed = true;
+    }
     return a;
   }
   Answer next(const std::string& url) {
@@ -74,8 +89,8 @@ class FakeHttp : public HttpTransfer {
 
   std::int32_t accessType_ = 0;
   std::string proxy_;
-  std::map<std::string, std::deque<Answer>> byUrl_;
-  std::map<std::string, std::deque<Answer>> byPrefix_;
+  std::map<std::string, Queue> byUrl_;
+  std::map<std::string, Queue> byPrefix_;
   std::optional<Answer> default_;
 };
 

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include "config/config_file.h"
+#include "fakes/fake_services.h"
+#include "fakes/memory_file_system.h"
+#include "pugixml/pugi_xml_reader.h"
+
+namespace mw {
+namespace {
+
+using test::FakeClock;
+using test::FakeHttp;
+using test::FakeInternetSettings;
+using test::FakeMessageBox;
+using test::MemoryFileSystem;
+
+constexpr const char* kUrl = "http://exchange.test/quellam/mwconfig.xml";
+
+std::string element(const std::string& name, const std::string& text) {
+  return "<" + name + ">" + text + "</" + name + ">";
+}
+
+// A complete document; replace or drop elements through the map.
+std::string document(std::map<std::string, std::optional<std::string>> changes = {}) {
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"SITEURL", "http://exchange.test/"},
+      {"MARKETURL", "http://exchange.test/market"},
+      {"PRURL", "http://exchange.test/pr"},
+      {"PCURL", "http://exchange.test/pc"},
+      {"CIRCULARSURL", "http://exchange.test/circulars"},
+      {"EVENTSURL", "http://exchange.test/events"},
+      {"CURRENCYUPDATEURL", "http://exchange.test/cu"},
+      {"MWURL", "http://exchange.test/feed"},
+      {"NEWSURL", "http://exchange.test/news"},
+      {"CHARTURL", "http://exchange.test/charts"},
+      {"VERSIONURL", "http://exchange.test/version.txt"},
+      {"MSGURL", "http://exchange.test/msg.txt"},
+      {"DOWNLOADURL", "http://exchange.test/setup"},
+      {"CONTRACTREFRESHTIME", "3000"},
+      {"CONNCHKTIME", "30000"},
+      {"FileName", "MarketWatch.exe"},
+      {"DEFAULTCURR", "EUR"},
+  };
+  std::string body = "<?xml version=\"1.0\"?>\n<MWCONFIG>";
+  for (const auto& [name, text] : values) {
+    auto it = changes.find(name);
+    if (it == changes.end()) {
+      body += element(name, text);
+    } else if (it->second) {
+      body += *it->second;
+    }
+  }
+  return body + "</MWCONFIG>";
+}
+
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  ConfigFileTest() { fs.folders.insert("/opt/mw"); }
+
+  bool read(const std::string& body) {
+    http.answer(kUrl, body);
+    return config.ReadConfigFile();
+  }
+  std::string logText() {
+    auto it = fs.files.find("/opt/mw/AppLog_14122024.log");
+    return it == fs.files.end() ? "" : it->second;
+  }
+
+  FakeInternetSettings internet;
+  FakeHttp http;
+  InternetAccess access{internet, http};
+  PugiXmlReader xml;
+  FakeMessageBox box;
+  MemoryFileSystem fs;
+  FakeClock clock;
+  ErrorLog log{fs, clock};
+  ConfigSettings settings;
+  std::string selected;
+  int retries = 0;
+  ConfigFile config{{access, xml, box, log, kUrl, "/opt/mw", settings, selected,
+                     [this] { ++retries; }}};
+};
+
+TEST_F(ConfigFileTest, ReadsAllSeventeenElements) {
+  ASSERT_TRUE(read(document()));
+  EXPECT_EQ(settings.SITEURL, "http://exchange.test/");
+  EXPECT_EQ(settings.MARKETURL, "http://exchange.test/market");
+  EXPECT_EQ(settings.PRURL, "http://exchange.test/pr");
+  EXPECT_EQ(settings.PCURL, "http://exchange.test/pc");
+  EXPECT_EQ(settings.CIRCULARSURL, "http://exchange.test/circulars");
+  EXPECT_EQ(settings.EVENTSURL, "http://exchange.test/events");
+  EXPECT_EQ(settings.CURRENCYUPDATEURL, "http://exchange.test/cu");
+  EXPECT_EQ(settings.MWURL, "http://exchange.test/feed?app=kovap");
+  EXPECT_EQ(settings.NEWSURL, "http://exchange.test/news");
+  EXPECT_EQ(settings.CHARTURL, "http://exchange.test/charts");
+  EXPECT_EQ(settings.VERSIONURL, "http://exchange.test/version.txt");
+  EXPECT_EQ(settings.MSGURL, "http://exchange.test/msg.txt");
+  EXPECT_EQ(settings.DOWNLOADURL, "http://exchange.test/setup");
+  EXPECT_EQ(settings.CONTRACTREFRESHTIME, 3000);
+  EXPECT_EQ(settings.CONNCHKTIME, 30000);
+  EXPECT_EQ(settings.DEFAULTCURR, "EUR");
+  EXPECT_EQ(selected, "EUR");
+  EXPECT_EQ(settings.logFolder, "/opt/mw");
+  EXPECT_TRUE(box.shown.empty());
+  EXPECT_EQ(logText(), "");
+  ASSERT_EQ(http.requests.size(), 1u);
+  EXPECT_EQ(http.requests[0].url, kUrl);
+}
+
+TEST_F(ConfigFileTest, ElementsAreFoundAtAnyDepthAndOnlyTheFirstCounts) {
+  const std::string nested =
+      "  <?xml version=\"1.0\"?><a><b><c>" + element("MWURL", "http://one/feed") +
+      "</c></b>" + element("MWURL", "http://two/feed") + "</a>";
+  std::string body = document({{"MWURL", std::nullopt}});
+  body.replace(body.find("<MWCONFIG>"), 10, "<ROOT><x>" + nested.substr(nested.find("<a>")));
+  body.replace(body.rfind("</MWCONFIG>"), 11, "</x></ROOT>");
+  ASSERT_TRUE(read("   " + body + "   "));
+  EXPECT_EQ(settings.MWURL, "http://one/feed?app=kovap");
+}
+
+TEST_F(ConfigFileTest, AddressesThatNameHtmlPagesAreRead) {
+  ASSERT_TRUE(read(document({{"SITEURL", element("SITEURL", "http://exchange.test/index.html")}})));
+  EXPECT_EQ(settings.SITEURL, "http://exchange.test/index.html");
+  EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(ConfigFileTest, PeriodsConvertToRoundedThirtyTwoBitIntegers) {
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> value;
+  } cases[] = {{"30000", 30000}, {"2.5", 2},         {"3.5", 4},           {" 500 ", 500},
+               {"-20", -20},     {"1e3", 1000},      {"abc", std::nullopt}, {" ", std::nullopt},
+               {"12ms", std::nullopt}, {"3000000000", std::nullopt}};
+  for (const auto& c : cases) {
+    settings = {};
+    const bool ok = read(document({{"CONNCHKTIME", element("CONNCHKTIME", c.text)}}));
+    EXPECT_EQ(ok, c.value.has_value()) << c.text;
+    if (c.value) {
+      EXPECT_EQ(settings.CONNCHKTIME, *c.value) << c.text;
+    }
+  }
+}
+
+TEST_F(ConfigFileTest, EmptyElementKeepsTheEarlierValue) {
+  settings.NEWSURL = "http://earlier/";
+  ASSERT_TRUE(read(document({{"NEWSURL", "<NEWSURL/>"}, {"DEFAULTCURR", "<DEFAULTCURR></DEFAULTCURR>"}})));
+  EXPECT_EQ(settings.NEWSURL, "http://earlier/");
+  EXPECT_EQ(settings.DEFAULTCURR, "");
+  EXPECT_EQ(selected, "");
+}
+
+TEST_F(ConfigFileTest, MissingElementStopsTheReadWhereItIs) {
+  EXPECT_FALSE(read(document({{"FileName", std::nullopt}})));
+  EXPECT_EQ(settings.CONNCHKTIME, 30000);
+  EXPECT_EQ(settings.logFolder, "/opt/mw");
+  EXPECT_EQ(settings.DEFAULTCURR, "");
+  EXPECT_EQ(logText(),
+            "09:05:07  : ReadConfigFile : Element FileName not found in the configuration "
+            "document : Exception\r\n");
+  EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(ConfigFileTest, UnparsableBodiesFailAtTheFirstElementWithoutTheDialog) {
+  for (const char* body : {"      ", "not xml at all", "<MWCONFIG><SITEURL>x</MWCONFIG>"}) {
+    fs.files.clear();
+    EXPECT_FALSE(read(body)) << body;
+    EXPECT_NE(logText().find("ReadConfigFile : Element SITEURL not found"), std::string::npos)
+        << body;
+  }
+  EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(ConfigFileTest, FetchFailureIsLoggedWithItsDescription) {
+  http.answer(kUrl, FakeHttp::Failed{"Couldn't connect to server"});
+  EXPECT_FALSE(config.ReadConfigFile());
+  EXPECT_EQ(logText(), "09:05:07  : ReadConfigFile : Couldn't connect to server : Exception\r\n");
+  EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(ConfigFileTest, ErrorPagesAndEmptyBodiesOfferTheRetryDialog) {
+  for (const char* body : {"", "<html><body>502 Bad Gateway</body></html>",
+                           "<!DOCTYPE html><HTML lang=\"en\"><p>down</p>"}) {
+    box.shown.clear();
+    fs.files.clear();
+    EXPECT_FALSE(read(body)) << body;
+    ASSERT_EQ(box.shown.size(), 1u) << body;
+    EXPECT_EQ(box.shown[0].text,
+              "Config setting not found, please try again. Please check the internet "
+              "connection, close the application and run it again.");
+    EXPECT_EQ(box.shown[0].title, "Corvane Stock Exchange Ltd.");
+    EXPECT_EQ(box.shown[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(box.shown[0].icon, MessageIcon::None);
+    // No: one line outside the convention, with an empty status.
+    EXPECT_EQ(logText(), "09:05:07  : Config File not found: MWConfig.xml : ERROR:  : \r\n");
+  }
+  EXPECT_EQ(retries, 0);
+}
+
+TEST_F(ConfigFileTest, YesRunsTheStartUpAgainAndReadsNothing) {
+  box.answers = {MessageResult::Yes};
+  EXPECT_FALSE(read(""));
+  EXPECT_EQ(retries, 1);
+  EXPECT_EQ(logText(), "");
+}
+
+}  // namespace
+}  // namespace mw

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "app/frm_vov_eredi.h"
+#include "fakes/fake_platform.h"
+
+namespace mw {
+namespace {
+
+using test::FakeHttp;
+
+constexpr const char* kConfigUrl = "http://exchange.test/quellam/mwconfig.xml";
+
+std::string configDocument(const std::string& defaultCurrency = "USD") {
+  return "<MWCONFIG><SITEURL>http://exchange.test/</SITEURL>"
+         "<MARKETURL>http://exchange.test/m</MARKETURL><PRURL>http://exchange.test/pr</PRURL>"
+         "<PCURL>http://exchange.test/pc</PCURL><CIRCULARSURL>http://exchange.test/c</CIRCULARSURL>"
+         "<EVENTSURL>http://exchange.test/e</EVENTSURL>"
+         "<CURRENCYUPDATEURL>http://exchange.test/cu</CURRENCYUPDATEURL>"
+         "<MWURL>http://exchange.test/feed</MWURL><NEWSURL>http://exchange.test/n</NEWSURL>"
+         "<CHARTURL>http://exchange.test/ch</CHARTURL>"
+         "<VERSIONURL>http://exchange.test/version.txt</VERSIONURL>"
+         "<MSGURL>http://exchange.test/msg.txt</MSGURL>"
+         "<DOWNLOADURL>http://exchange.test/setup</DOWNLOADURL>"
+         "<CONTRACTREFRESHTIME>3000</CONTRACTREFRESHTIME><CONNCHKTIME>10000</CONNCHKTIME>"
+         "<FileName>x</FileName><DEFAULTCURR>" +
+         defaultCurrency + "</DEFAULTCURR></MWCONFIG>";
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  StartupTest() {
+    p.fileSystem.folders.insert("/opt");
+    p.fileSystem.folders.insert("/opt/marketwatch");
+    p.http.answer("http://exchange.test/version.txt", std::string("1.0.25"));
+    p.http.answer("http://exchange.test/msg.txt", std::string(""));
+    p.http.answerPrefix("http://exchange.test/feed",
+                        std::string("USDINR 29DEC2026|84.1250|0.1325|+#1.5|20|84.0|16-Dec-2026#14:32:05"));
+    // The platform sends the closing notifications when the window unloads.
+    p.window.onUnload = [this] {
+      frm->Form_QueryUnload();
+      frm->Form_Unload();
+      frm->Form_Terminate();
+    };
+  }
+
+  void start() {
+    frm = std::make_unique<frmVovEredi>(p.platform(),
+                                        BuildSettings{kConfigUrl, "WWW.ZELORA.EXAMPLE", 1, 0, 25});
+    frm->Form_Load();
+  }
+
+  int requestsFor(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& r : p.http.requests) n += r.url.rfind(prefix, 0) == 0;
+    return n;
+  }
+  std::string programLog() {
+    auto it = p.fileSystem.files.find("/opt/marketwatch/AppLog_14122024.log");
+    return it == p.fileSystem.files.end() ? "" : it->second;
+  }
+
+  test::FakePlatform p;
+  std::unique_ptr<frmVovEredi> frm;
+};
+
+TEST_F(StartupTest, PlacesTheWindowAboveTheTaskbarAndComesUp) {
+  p.http.answer(kConfigUrl, configDocument());
+  start();
+  EXPECT_EQ(p.window.appTitle, "ZELORA VOVEREDI");
+  EXPECT_TRUE(p.window.topmost);
+  EXPECT_FLOAT_EQ(p.window.left, 13110.0f);
+  EXPECT_FLOAT_EQ(p.window.top, 7575.0f);
+  EXPECT_TRUE(p.window.visible);
+  EXPECT_EQ(p.window.unloads, 0);
+  EXPECT_EQ(frm->taskbarRect(), (Rect{0, 728, 1024, 768}));
+  EXPECT_EQ(p.tray.adds, 1);
+  EXPECT_EQ(p.tray.tooltip, " Zelora RazireVidiz ");
+  EXPECT_EQ(frm->settings().logFolder, "/opt/marketwatch");
+  ASSERT_EQ(p.menus.created.size(), 1u);
+  EXPECT_EQ(frm->menu(), p.menus.created[0]);
+  EXPECT_EQ(programLog(), "");
+}
+
+TEST_F(StartupTest, TaskbarAlongTheTopLeavesItsThicknessFreeAtTheBottom) {
+  p.window.taskbar = {0, 0, 1024, 30};
+  p.http.answer(kConfigUrl, configDocument());
+  start();
+  EXPECT_FLOAT_EQ(p.window.top, 11520.0f - 3345.0f - 450.0f);
+}
+
+TEST_F(StartupTest, NoTaskbarPlacesTheWindowInTheCorner) {
+  p.window.taskbar = {};
+  p.http.answer(kConfigUrl, configDocument());
+  start();
+  EXPECT_FLOAT_EQ(p.window.top, 11520.0f - 3345.0f);
+}
+
+TEST_F(StartupTest, DefaultCurrencyAmongTheFourFetchesTheFeedTwice) {
+  p.http.answer(kConfigUrl, configDocument("EUR"));
+  start();
+  EXPECT_EQ(requestsFor("http://exchange.test/feed?app=kovap&cur=EUR"), 2);
+}
+
+TEST_F(StartupTest, OtherDefaultCurrencyFetchesTheFeedOnceAsItStands) {
+  p.http.answer(kConfigUrl, configDocument("eur"));
+  start();
+  EXPECT_EQ(requestsFor("http://exchange.test/feed"), 1);
+  EXPECT_EQ(requestsFor("http://exchange.test/feed?app=kovap&cur=eur"), 1);
+}
+
+TEST_F(StartupTest, SecondInstanceActivatesTheFirstAndEndsWithoutATrace) {
+  p.singleInstance.otherRunning = true;
+  p.fileSystem.folders.insert("C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup");
+  p.fileSystem.files["C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup/a.log"];
+  start();
+  EXPECT_EQ(p.singleInstance.activated, std::vector<std::string>{"ZELORA VOVEREDI"});
+  EXPECT_EQ(p.window.unloads, 1);
+  EXPECT_EQ(p.tray.adds, 0);
+  EXPECT_TRUE(p.http.requests.empty());
+  EXPECT_EQ(std::count(p.window.calls.begin(), p.window.calls.end(), "show"), 0);
+  EXPECT_EQ(p.fileSystem.files.size(), 1u);
+}
+
+TEST_F(StartupTest, SecondInstanceEndsEvenWhenTheFirstCannotBeReached) {
+  p.singleInstance.otherRunning = true;
+  p.singleInstance.activationFails = true;
+  start();
+  EXPECT_EQ(p.window.unloads, 1);
+  EXPECT_EQ(p.tray.adds, 0);
+  EXPECT_NE(programLog().find("Form_Load() : No window titled ZELORA VOVEREDI : Exception"),
+            std::string::npos);
+}
+
+TEST_F(StartupTest, UnreadableConfigurationUnloadsAfterShowingTheWindow) {
+  p.http.answer(kConfigUrl, FakeHttp::Failed{"Couldn't connect to server"});
+  start();
+  EXPECT_EQ(p.window.unloads, 1);
+  EXPECT_EQ(p.tray.adds, 1);
+  EXPECT_FALSE(p.tray.present);  // removed by the closing notifications
+  EXPECT_EQ(programLog(),
+            "09:05:07  : ReadConfigFile : Couldn't connect to server : Exception\r\n");
+  EXPECT_EQ(requestsFor("http://exchange.test/feed"), 0);
+}
+
+TEST_F(StartupTest, RetryThatSucceedsKeepsTheGadgetUpWithOneTrayIcon) {
+  p.http.answer(kConfigUrl, std::string("<html><body>proxy error</body></html>"));
+  p.http.answer(kConfigUrl, configDocument());
+  p.messageBox.answers = {MessageResult::Yes};
+  start();
+  EXPECT_EQ(requestsFor(kConfigUrl), 2);
+  EXPECT_EQ(p.window.unloads, 0);
+  EXPECT_EQ(p.tray.adds, 1);
+  EXPECT_TRUE(p.tray.present);
+  EXPECT_EQ(p.menus.created.size(), 1u);  // the first run stood down after its read
+  EXPECT_EQ(frm->settings().MWURL, "http://exchange.test/feed?app=kovap");
+}
+
+TEST_F(StartupTest, RetryThatFailsAgainEndsOnTheUsersNo) {
+  p.http.answer(kConfigUrl, std::string(""));
+  p.messageBox.answers = {MessageResult::Yes, MessageResult::No};
+  start();
+  EXPECT_EQ(requestsFor(kConfigUrl), 2);
+  EXPECT_EQ(p.messageBox.shown.size(), 2u);
+  EXPECT_EQ(p.window.unloads, 1);
+  EXPECT_EQ(p.tray.adds, 1);
+  EXPECT_EQ(programLog(), "09:05:07  : Config File not found: MWConfig.xml : ERROR:  : \r\n");
+}
+
+TEST_F(StartupTest, TaskbarArithmeticOverflowStopsTheSequence) {
+  p.window.taskbar = {0, -2147483647, 0, 2147483647};
+  p.http.answer(kConfigUrl, configDocument());
+  start();
+  EXPECT_NE(programLog().find("Form_Load() : Overflow : Exception"), std::string::npos);
+  EXPECT_EQ(p.tray.adds, 0);
+  EXPECT_TRUE(p.http.requests.empty());
+  EXPECT_EQ(p.window.unloads, 0);  // stalled, not ended
+}
+
+TEST_F(StartupTest, ReadOnlyProgramFolderLogsToTheUsersDataFolder) {
+  p.program.writable = false;
+  p.fileSystem.folders.insert("/home/tester/.local/share");
+  p.http.answer(kConfigUrl, FakeHttp::Failed{"Timeout was reached"});
+  start();
+  EXPECT_EQ(frm->programFolder(), "/home/tester/.local/share/marketwatch");
+  EXPECT_EQ(p.fileSystem.files.count(
+                "/home/tester/.local/share/marketwatch/AppLog_14122024.log"),
+            1u);
+}
+
+TEST_F(StartupTest, ClosingRemovesTheTrayIconOnceAndStopsTheTicker) {
+  p.http.answer(kConfigUrl, configDocument());
+  start();
+  frm->onClick(Control::imgClose);
+  EXPECT_EQ(p.window.unloads, 1);
+  EXPECT_FALSE(p.tray.present);
+  EXPECT_EQ(p.tray.removes, 3);  // each closing notification tries; only the first finds it
+  for (auto* t : p.timers.created) EXPECT_FALSE(t->running());
+}
+
+}  // namespace
+}  // namespace mw
