@@ -1,6 +1,85 @@
-// Placeholder until this part lands; replaced by its implementation.
 #include "config/server_notices.h"
+
+#include <string_view>
+#include <vector>
+
+#include "platform/failure.h"
+#include "support/text.h"
+
 namespace mw {
-void ServerNotices::ShowServerMessage() noexcept {}
-void ServerNotices::CheckForNewVersion() noexcept {}
+
+namespace {
+
+// An error page of a server or proxy is no notice: a body is a document only
+// when it is not empty and holds no HTML page.
+bool rejected(const std::string& body) { return body.empty() || containsHtmlPage(body); }
+
+bool isSchemeChar(char c, bool first) {
+  const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (first) return alpha;
+  return alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// The scheme in front of the first ":" of an address in lower case, or ""
+// when it has none.
+std::string schemeOf(std::string_view address) {
+  const std::size_t colon = address.find(':');
+  if (colon == std::string_view::npos || colon == 0) return {};
+  for (std::size_t i = 0; i < colon; ++i) {
+    if (!isSchemeChar(address[i], i == 0)) return {};
+  }
+  std::string scheme(address.substr(0, colon));
+  for (char& c : scheme) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return scheme;
+}
+
+// The download address comes from a document fetched over plain HTTP; only a
+// web address may reach the shell, never a file, program or script.
+void refuseUnlessWebAddress(const std::string& address) {
+  const std::string scheme = schemeOf(address);
+  if (scheme == "http" || scheme == "https") return;
+  if (scheme.empty()) {
+    throw Failure(
+        "The download address was refused: it has no scheme, and only http and https "
+        "addresses are opened");
+  }
+  throw Failure("The download address was refused: its scheme \"" + scheme +
+                "\" is neither http nor https");
+}
+
+}  // namespace
+
+void ServerNotices::ShowServerMessage() noexcept {
+  trapped(report_, "ShowServerMessage", [&] {
+    const std::string body = access_.OpenURL(settings_.MSGURL);
+    if (rejected(body)) return;
+    messageBox_.show(body, kTitle, MessageButtons::Ok, MessageIcon::Information);
+  });
+}
+
+void ServerNotices::CheckForNewVersion() noexcept {
+  trapped(report_, "CheckForNewVersion", [&] {
+    const std::string body = access_.OpenURL(settings_.VERSIONURL);
+    if (rejected(body)) return;
+    const std::vector<std::string> pieces = splitText(body, "$$");
+    // Any difference prompts, a lower server version too: the server says
+    // which version is current.
+    if (pieces.front() == version_) return;
+    if (pieces.size() < 2) {
+      throw Failure("The version document differs from " + version_ +
+                    " but has no \"$$\" and so no prompt");
+    }
+    if (messageBox_.show(pieces[1], kTitle, MessageButtons::YesNo, MessageIcon::None) !=
+        MessageResult::Yes) {
+      return;
+    }
+    refuseUnlessWebAddress(settings_.DOWNLOADURL);
+    // The default browser fetches the new version; what it does then is its
+    // own affair, so the shell's answer is not looked at.
+    shell_.ShellExecute(0, "open", settings_.DOWNLOADURL, "", "", 1);
+  });
+}
+
 }  // namespace mw

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "config/config_settings.h"
 #include "config/internet_access.h"

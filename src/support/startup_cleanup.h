@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/file_system.h"
@@ -14,6 +15,7 @@ class StartupCleanup {
   static constexpr const char* kFolderHead = "C:\\Documents and Settings\\";
   static constexpr const char* kAllUsers = "All Users";
   static constexpr const char* kFolderTail = "\\Start Menu\\Programs\\Startup";
+  static constexpr std::uint32_t kNameBufferSize = 25;
 
   StartupCleanup(FileSystem& fs, UserName& userName, const Reporter& report)
       : fs_(fs), userName_(userName), report_(report) {}
@@ -23,6 +25,9 @@ class StartupCleanup {
   std::string localUserName() noexcept;
 
  private:
+  // Deletes the ".log" files directly in the folder; a missing folder is skipped.
+  void deleteLogFiles(const std::string& folder);
+
   FileSystem& fs_;
   UserName& userName_;
   const Reporter& report_;

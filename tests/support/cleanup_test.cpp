@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_services.h"
+#include "fakes/memory_file_system.h"
+#include "posix/posix_services.h"
+#include "stdfs/std_file_system.h"
+#include "support/error_log.h"
+#include "support/reporter.h"
+#include "support/startup_cleanup.h"
+
+namespace mw {
+namespace {
+
+namespace stdfs = std::filesystem;
+using test::FakeClock;
+using test::FakeUserName;
+using test::MemoryFileSystem;
+
+const std::string kAllUsersFolder =
+    "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup";
+const std::string kTesterFolder =
+    "C:\\Documents and Settings\\tester\\Start Menu\\Programs\\Startup";
+// The current user's folder when the name is empty: two separators in a row.
+const std::string kNamelessFolder = "C:\\Documents and Settings\\\\Start Menu\\Programs\\Startup";
+
+// A temporary folder, removed with everything in it when the test ends.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (stdfs::temp_directory_path() / "startup-cleanup-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    stdfs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const stdfs::path& path() const { return path_; }
+
+ private:
+  stdfs::path path_;
+};
+
+void touch(const stdfs::path& file) {
+  stdfs::create_directories(file.parent_path());
+  std::ofstream(file) << "x";
+}
+
+// The real file system with the Windows folder texts led to real folders,
+// recording every call in the order made. Names without a "." are listed
+// first, so that a test sees what happens to the files after them.
+class MappedFileSystem : public FileSystem {
+ public:
+  MappedFileSystem(FileSystem& inner, std::vector<std::string>& events)
+      : inner_(inner), events_(events) {}
+
+  std::map<std::string, std::string> folders;  // Windows text -> real folder
+  std::set<std::string> failDelete;            // file names whose deletion fails
+
+  char separator() const override { return inner_.separator(); }
+  bool FolderExists(const std::string& p) const override {
+    events_.push_back("exists " + p);
+    return inner_.FolderExists(map(p));
+  }
+  void CreateFolder(const std::string& p) override { inner_.CreateFolder(map(p)); }
+  bool FileExists(const std::string& p) const override { return inner_.FileExists(map(p)); }
+  std::unique_ptr<TextStream> OpenTextFile(const std::string& p, OpenMode m, bool c) override {
+    return inner_.OpenTextFile(map(p), m, c);
+  }
+  std::vector<std::string> Files(const std::string& folder) const override {
+    events_.push_back("list " + folder);
+    std::vector<std::string> names = inner_.Files(map(folder));
+    std::stable_partition(names.begin(), names.end(),
+                          [](const std::string& n) { return n.find('.') == std::string::npos; });
+    return names;
+  }
+  void DeleteFile(const std::string& p, bool force) override {
+    events_.push_back("delete " + p);
+    if (failDelete.count(p.substr(p.rfind(separator()) + 1)) > 0) {
+      throw Failure("Permission denied");
+    }
+    inner_.DeleteFile(map(p), force);
+  }
+
+ private:
+  std::string map(const std::string& p) const {
+    for (const auto& [from, to] : folders) {
+      if (p == from) return to;
+      if (p.rfind(from + separator(), 0) == 0) return to + p.substr(from.size());
+    }
+    return p;
+  }
+
+  FileSystem& inner_;
+  std::vector<std::string>& events_;
+};
+
+// Records when the name is asked for, in the same order as the file system.
+class RecordingUserName : public FakeUserName {
+ public:
+  explicit RecordingUserName(std::vector<std::string>& events) : events_(events) {}
+  bool GetUserName(char* buffer, std::uint32_t& size) override {
+    events_.push_back("user name");
+    return FakeUserName::GetUserName(buffer, size);
+  }
+
+ private:
+  std::vector<std::string>& events_;
+};
+
+// A user name call that fills the whole buffer and leaves no zero in it.
+class BrimFullUserName : public UserName {
+ public:
+  bool GetUserName(char* buffer, std::uint32_t& size) override {
+    std::fill_n(buffer, size, 'n');
+    return false;
+  }
+};
+
+// The log goes to memory at a fixed time, so its lines can be compared whole.
+class LogFixture {
+ protected:
+  LogFixture() { logFs.folders.insert("/logs"); }
+
+  std::vector<std::string> logLines() const {
+    std::vector<std::string> lines;
+    const auto it = logFs.files.find("/logs/AppLog_14122024.log");
+    if (it == logFs.files.end()) return lines;
+    const std::string& text = it->second;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+      lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
+  }
+
+  MemoryFileSystem logFs;
+  FakeClock clock;
+  ErrorLog log{logFs, clock};
+  std::string logFolder = "/logs";
+  Reporter report{log, logFolder};
+};
+
+class CleanupTest : public ::testing::Test, protected LogFixture {
+ protected:
+  CleanupTest() {
+    fs.folders[kAllUsersFolder] = allUsers().string();
+    fs.folders[kTesterFolder] = tester().string();
+  }
+
+  stdfs::path allUsers() const { return tmp.path() / "all"; }
+  stdfs::path tester() const { return tmp.path() / "tester"; }
+
+  TempDir tmp;
+  std::vector<std::string> events;
+  StdFileSystem realFs;
+  MappedFileSystem fs{realFs, events};
+  RecordingUserName user{events};
+  StartupCleanup cleanup{fs, user, report};
+};
+
+TEST_F(CleanupTest, DeletesExactlyTheLogFilesDirectlyInBothFolders) {
+  const std::vector<std::string> deleted = {"AppLog_14122024.log", "a.b.log", ".log", "x.log"};
+  const std::vector<std::string> kept = {"NOTES.LOG", "Notes.Log", "trace.log.old", "name.",
+                                         "README",    "sub/y.log", "old.log/z.log"};
+  for (const stdfs::path& folder : {allUsers(), tester()}) {
+    for (const auto& n : deleted) touch(folder / n);
+    for (const auto& n : kept) touch(folder / n);
+    stdfs::permissions(folder / "x.log", stdfs::perms::owner_read);  // read-only goes too
+  }
+
+  cleanup.DeleteStartUpFolderFiles();
+
+  for (const stdfs::path& folder : {allUsers(), tester()}) {
+    for (const auto& n : deleted) EXPECT_FALSE(stdfs::exists(folder / n)) << folder / n;
+    for (const auto& n : kept) EXPECT_TRUE(stdfs::exists(folder / n)) << folder / n;
+  }
+  EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(CleanupTest, AllUsersFolderIsDoneBeforeTheNameIsAskedFor) {
+  touch(allUsers() / "a.log");
+  touch(tester() / "b.log");
+
+  cleanup.DeleteStartUpFolderFiles();
+
+  const char sep = realFs.separator();
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"exists " + kAllUsersFolder, "list " + kAllUsersFolder,
+                                      "delete " + kAllUsersFolder + sep + "a.log", "user name",
+                                      "exists " + kTesterFolder, "list " + kTesterFolder,
+                                      "delete " + kTesterFolder + sep + "b.log"}));
+  EXPECT_FALSE(stdfs::exists(allUsers() / "a.log"));
+  EXPECT_FALSE(stdfs::exists(tester() / "b.log"));
+}
+
+TEST_F(CleanupTest, MissingFoldersAreSkippedSilently) {
+  touch(tester() / "b.log");  // the all users' folder does not exist
+  cleanup.DeleteStartUpFolderFiles();
+  EXPECT_FALSE(stdfs::exists(tester() / "b.log"));
+
+  stdfs::remove_all(tester());
+  events.clear();
+  cleanup.DeleteStartUpFolderFiles();
+  EXPECT_EQ(events, (std::vector<std::string>{"exists " + kAllUsersFolder, "user name",
+                                              "exists " + kTesterFolder}));
+  EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(CleanupTest, AFailureEndsTheWholeCleanUp) {
+  touch(allUsers() / "a.log");
+  touch(tester() / "b.log");
+  fs.failDelete.insert("a.log");
+
+  cleanup.DeleteStartUpFolderFiles();
+
+  EXPECT_TRUE(stdfs::exists(tester() / "b.log"));
+  EXPECT_EQ(std::count(events.begin(), events.end(), "user name"), 0)
+      << "the current user's folder is not visited";
+  EXPECT_EQ(logLines(),
+            std::vector<std::string>{
+                "09:05:07  : DeleteStartUpFolderFiles : Permission denied : Exception"});
+}
+
+TEST_F(CleanupTest, UserNameFitsIn24Characters) {
+  const std::string name24(24, 'u');
+  const std::string name25(25, 'v');
+  const stdfs::path named = tmp.path() / "named";
+  const stdfs::path nameless = tmp.path() / "nameless";
+  fs.folders["C:\\Documents and Settings\\" + name24 + "\\Start Menu\\Programs\\Startup"] =
+      named.string();
+  fs.folders[kNamelessFolder] = nameless.string();
+
+  user.name = name24;
+  EXPECT_EQ(cleanup.localUserName(), name24);
+
+  // A longer name does not fit; the call leaves the buffer empty.
+  user.name = name25;
+  EXPECT_EQ(cleanup.localUserName(), "");
+  EXPECT_TRUE(logLines().empty());
+
+  // The clean-up then goes on with the folder of the empty name.
+  touch(named / "a.log");
+  touch(nameless / "b.log");
+  cleanup.DeleteStartUpFolderFiles();
+  EXPECT_TRUE(stdfs::exists(named / "a.log"));
+  EXPECT_FALSE(stdfs::exists(nameless / "b.log"));
+
+  // A buffer filled to its end without a terminating zero is a failure.
+  BrimFullUserName brimFull;
+  StartupCleanup brimCleanup{fs, brimFull, report};
+  EXPECT_EQ(brimCleanup.localUserName(), "");
+  EXPECT_EQ(logLines(), std::vector<std::string>{
+                            "09:05:07  : localUserName : The user name fills the whole buffer "
+                            "without an end : Exception"});
+}
+
+TEST(CleanupRealUserName, NameComesFromTheSystem) {
+  MemoryFileSystem logFs;
+  FakeClock clock;
+  ErrorLog log{logFs, clock};
+  const std::string logFolder = "/logs";
+  Reporter report{log, logFolder};
+  MemoryFileSystem fs;
+  PosixUserName user;
+  StartupCleanup cleanup{fs, user, report};
+
+  const passwd* pw = ::getpwuid(::geteuid());
+  ASSERT_NE(pw, nullptr);
+  const std::string expected = std::string(pw->pw_name).size() <= 24 ? pw->pw_name : "";
+  EXPECT_EQ(cleanup.localUserName(), expected);
+}
+
+// Restores the current folder when the test ends.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const stdfs::path& to) : previous_(stdfs::current_path()) {
+    stdfs::current_path(to);
+  }
+  ~CurrentFolder() {
+    std::error_code ec;
+    stdfs::current_path(previous_, ec);
+  }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  stdfs::path previous_;
+};
+
+// Where the Windows folder texts name nothing, they must not be taken as
+// folders under the current one.
+TEST(CleanupDriveLetter, WindowsFolderTextsNeverResolveUnderTheCurrentFolder) {
+  TempDir tmp;
+  const stdfs::path allUsers = tmp.path() / kAllUsersFolder;
+  const stdfs::path tester = tmp.path() / kTesterFolder;
+  touch(allUsers / "x.log");
+  touch(tester / "y.log");
+  ASSERT_TRUE(stdfs::is_directory(allUsers)) << "one folder whose name holds the backslashes";
+
+  MemoryFileSystem logFs;
+  logFs.folders.insert("/logs");
+  FakeClock clock;
+  ErrorLog log{logFs, clock};
+  const std::string logFolder = "/logs";
+  Reporter report{log, logFolder};
+  StdFileSystem realFs;
+  FakeUserName user;  // "tester"
+  StartupCleanup cleanup{realFs, user, report};
+  {
+    CurrentFolder here(tmp.path());
+    cleanup.DeleteStartUpFolderFiles();
+  }
+
+  EXPECT_TRUE(stdfs::exists(allUsers / "x.log"));
+  EXPECT_TRUE(stdfs::exists(tester / "y.log"));
+  EXPECT_TRUE(logFs.files.empty()) << "skipped as missing, not failed";
+}
+
+}  // namespace
+}  // namespace mw
