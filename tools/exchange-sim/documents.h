@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+// What the configuration document says besides the addresses.
+struct ConfigValues {
+  std::string defaultCurrency = "USD";
+  std::string contractPeriod = "3000";    // CONTRACTREFRESHTIME, written as given
+  std::string reconnectPeriod = "10000";  // CONNCHKTIME, written as given
+};
+
+inline constexpr std::string_view kDefaultPrompt =
+    "A new version of Zelora Market Watch is available. Do you want to download it now?";
+
+// The configuration document with every address pointing back at this server.
+// It contains no "html" anywhere: the gadget refuses such a document.
+std::string configDocument(int port, const ConfigValues& values);
+
+// "<version>$$<prompt>"
+std::string versionDocument(std::string_view version, std::string_view prompt);
+
+// A proxy's or server's error page; with attributes on the opening tag the
+// page holds no "<html>" in any letter case.
+std::string errorPage(bool attributesOnHtmlTag);
+
+// The small page behind a link or the download address.
+std::string linkPage(std::string_view path);
+
+// A body larger than any document the gadget accepts.
+std::string oversizedBody();
+
+}  // namespace sim

@@ -1,0 +1,281 @@
+#include "simulator.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string_view>
+
+namespace sim {
+namespace {
+
+constexpr const char* kText = "text/plain; charset=utf-8";
+constexpr const char* kXml = "text/xml; charset=utf-8";
+constexpr std::string_view kControlPrefix = "/control/";
+
+std::chrono::local_seconds localNow() {
+  using namespace std::chrono;
+  const std::time_t now = system_clock::to_time_t(system_clock::now());
+  std::tm t{};
+  localtime_r(&now, &t);
+  const local_days date{year{t.tm_year + 1900} / month{static_cast<unsigned>(t.tm_mon + 1)} /
+                        day{static_cast<unsigned>(t.tm_mday)}};
+  return date + hours{t.tm_hour} + minutes{t.tm_min} + seconds{t.tm_sec};
+}
+
+// Control parameters are read from the raw query so that a value may itself
+// hold "=", as in kind=delay=250.
+std::optional<std::string> queryParam(std::string_view query, std::string_view name) {
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    const std::size_t eq = pair.find('=');
+    if (pair.substr(0, eq) == name) {
+      const std::string value{eq == std::string_view::npos ? "" : pair.substr(eq + 1)};
+      return httplib::detail::decode_url(value, true);
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return std::nullopt;
+}
+
+// The query of a control request; a form-encoded POST body counts as well.
+std::string controlQuery(const httplib::Request& req) {
+  const std::size_t mark = req.target.find('?');
+  std::string query = mark == std::string::npos ? "" : req.target.substr(mark + 1);
+  if (req.method == "POST" && !req.body.empty()) query += "&" + req.body;
+  return query;
+}
+
+std::optional<std::pair<std::string, int>> endpoint(const sockaddr_storage& address) {
+  if (address.ss_family != AF_INET) return std::nullopt;
+  sockaddr_in in{};
+  std::memcpy(&in, &address, sizeof in);
+  char text[INET_ADDRSTRLEN] = {};
+  if (inet_ntop(AF_INET, &in.sin_addr, text, sizeof text) == nullptr) return std::nullopt;
+  return std::pair<std::string, int>{text, ntohs(in.sin_port)};
+}
+
+// The library cannot abandon a connection, so the handler finds its own socket
+// by the two addresses and shuts it down: the client sees the connection end
+// without a single byte of answer. The library closes the descriptor later.
+void abandonConnection(const httplib::Request& req) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_storage peer{};
+    sockaddr_storage local{};
+    socklen_t peerLength = sizeof peer;
+    socklen_t localLength = sizeof local;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
+      continue;
+    }
+    if (endpoint(peer) == std::pair{req.remote_addr, req.remote_port} &&
+        endpoint(local) == std::pair{req.local_addr, req.local_port}) {
+      shutdown(fd, SHUT_RDWR);
+      return;
+    }
+  }
+  std::cerr << "exchange-sim: could not find the connection to drop\n";
+}
+
+}  // namespace
+
+Simulator::Simulator(Settings settings) : settings_(std::move(settings)), feed_(settings_.seed) {}
+
+void Simulator::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  stopping_.notify_all();
+}
+
+void Simulator::waitOrStop(std::chrono::milliseconds delay) {
+  std::unique_lock lock(mutex_);
+  stopping_.wait_for(lock, delay, [this] { return stopped_; });
+}
+
+void Simulator::answer(Doc doc, const httplib::Request& req, httplib::Response& res,
+                       const BodyMaker& body, const char* contentType) {
+  Fault fault;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = settings_.faults.find(doc); found != settings_.faults.end()) {
+      fault = found->second;
+    }
+  }
+  switch (fault.kind) {
+    case FaultKind::html:
+    case FaultKind::htmlAttr:
+      res.set_content(errorPage(fault.kind == FaultKind::htmlAttr), "text/html");
+      return;
+    case FaultKind::empty:
+      res.set_content("", contentType);
+      return;
+    case FaultKind::status500:
+      res.status = 500;
+      res.set_content("Internal Server Error\n", kText);
+      return;
+    case FaultKind::drop:
+      abandonConnection(req);
+      return;
+    case FaultKind::oversized:
+      res.set_content(oversizedBody(), contentType);
+      return;
+    case FaultKind::delay:
+      waitOrStop(fault.delay);
+      res.set_content(body(FaultKind::none), contentType);
+      return;
+    case FaultKind::none:
+    case FaultKind::noSections:
+    case FaultKind::oneSection:
+    case FaultKind::emptyRows:
+      res.set_content(body(fault.kind), contentType);
+      return;
+  }
+}
+
+std::string Simulator::feedBody(const std::string& currency, FaultKind shape) {
+  std::optional<FeedSections> feed;
+  {
+    std::lock_guard lock(mutex_);
+    feed = feed_.next(currency, localNow());
+  }
+  if (!feed) return "";
+  switch (shape) {
+    case FaultKind::noSections:
+      return feed->rowsText();
+    case FaultKind::oneSection:
+      return feed->rowsText() + "#" + feed->footer;
+    case FaultKind::emptyRows:
+      return "#" + feed->footer + "#" + feed->time;
+    default:
+      return feed->text();
+  }
+}
+
+void Simulator::install(httplib::Server& server) {
+  // Every request except the control address's is logged in arrival order.
+  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    if (!std::string_view{req.path}.starts_with(kControlPrefix)) {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(req.method + " " + req.target);
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  server.Get("/quellam/mwconfig.xml", [this](const httplib::Request& req, httplib::Response& res) {
+    answer(
+        Doc::config, req, res,
+        [&](FaultKind) {
+          std::lock_guard lock(mutex_);
+          return configDocument(req.local_port, settings_.config);
+        },
+        kXml);
+  });
+  server.Get("/quellam/marketwatch", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string currency = req.get_param_value("cur");
+    answer(
+        Doc::feed, req, res, [&](FaultKind shape) { return feedBody(currency, shape); }, kText);
+  });
+  server.Get("/quellam/message.txt", [this](const httplib::Request& req, httplib::Response& res) {
+    answer(
+        Doc::message, req, res,
+        [&](FaultKind) {
+          std::lock_guard lock(mutex_);
+          return settings_.message;
+        },
+        kText);
+  });
+  server.Get("/quellam/version.txt", [this](const httplib::Request& req, httplib::Response& res) {
+    answer(
+        Doc::version, req, res,
+        [&](FaultKind) {
+          std::lock_guard lock(mutex_);
+          return versionDocument(settings_.version, settings_.prompt);
+        },
+        kText);
+  });
+  const auto page = [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(linkPage(req.path), kText);
+  };
+  server.Get("/pages/.*", page);
+  server.Get("/download/.*", page);
+
+  const auto fault = [this](const httplib::Request& req, httplib::Response& res) {
+    controlFault(req, res);
+  };
+  server.Get("/control/fault", fault);
+  server.Post("/control/fault", fault);
+  server.Get("/control/set",
+             [this](const httplib::Request& req, httplib::Response& res) { controlSet(req, res); });
+  server.Get("/control/clear", [this](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(mutex_);
+    settings_.faults.clear();
+    res.set_content("ok\n", kText);
+  });
+  server.Get("/control/requests", [this](const httplib::Request&, httplib::Response& res) {
+    std::string text;
+    {
+      std::lock_guard lock(mutex_);
+      for (const std::string& line : requests_) text += line + "\n";
+    }
+    res.set_content(text, kText);
+  });
+  server.Get("/control/reset-log", [this](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+    res.set_content("ok\n", kText);
+  });
+}
+
+void Simulator::controlFault(const httplib::Request& req, httplib::Response& res) {
+  const std::string query = controlQuery(req);
+  const std::optional<Doc> doc = parseDoc(queryParam(query, "doc").value_or(""));
+  if (!doc) {
+    res.status = 400;
+    res.set_content("doc must be config, feed, message or version\n", kText);
+    return;
+  }
+  const std::string kind = queryParam(query, "kind").value_or("");
+  const std::optional<Fault> fault = parseFault(kind, *doc);
+  if (!fault) {
+    res.status = 400;
+    res.set_content("no such fault for this document: " + kind + "\n", kText);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  settings_.faults[*doc] = *fault;
+  res.set_content("ok\n", kText);
+}
+
+void Simulator::controlSet(const httplib::Request& req, httplib::Response& res) {
+  const std::string query = controlQuery(req);
+  const std::string doc = queryParam(query, "doc").value_or("");
+  const std::optional<std::string> body = queryParam(query, "body");
+  std::lock_guard lock(mutex_);
+  std::string* target = doc == "message"   ? &settings_.message
+                        : doc == "version" ? &settings_.version
+                        : doc == "prompt"  ? &settings_.prompt
+                                           : nullptr;
+  if (target == nullptr || !body) {
+    res.status = 400;
+    res.set_content("usage: /control/set?doc=message|version|prompt&body=TEXT\n", kText);
+    return;
+  }
+  *target = *body;
+  res.set_content("ok\n", kText);
+}
+
+}  // namespace sim

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "documents.h"
+#include "faults.h"
+#include "feed_generator.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace sim {
+
+struct Settings {
+  std::uint64_t seed = 0;
+  std::string version;  // piece 0 of the version document
+  std::string prompt{kDefaultPrompt};
+  std::string message;
+  ConfigValues config;
+  std::map<Doc, Fault> faults;
+};
+
+// The exchange's web server: the documents, the link pages, and a control
+// address through which tests switch faults and read the request log. The
+// server answers on a thread pool, so all state is behind one mutex.
+class Simulator {
+ public:
+  explicit Simulator(Settings settings);
+
+  void install(httplib::Server& server);
+
+  // Cuts delayed answers short so that the server can stop at once.
+  void stop();
+
+ private:
+  // Gives the document's normal body; the feed also takes a section fault.
+  using BodyMaker = std::function<std::string(FaultKind)>;
+
+  void answer(Doc doc, const httplib::Request& req, httplib::Response& res, const BodyMaker& body,
+              const char* contentType);
+  std::string feedBody(const std::string& currency, FaultKind shape);
+  void waitOrStop(std::chrono::milliseconds delay);
+
+  void controlFault(const httplib::Request& req, httplib::Response& res);
+  void controlSet(const httplib::Request& req, httplib::Response& res);
+
+  std::mutex mutex_;
+  std::condition_variable stopping_;
+  bool stopped_ = false;
+  Settings settings_;
+  FeedGenerator feed_;
+  std::vector<std::string> requests_;
+};
+
+}  // namespace sim
