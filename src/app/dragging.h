@@ -28,6 +28,9 @@ class Dragging {
   std::int32_t dragStartY() const { return dragStartY_; }
 
  private:
+  // Top - (dragStartY - Y) in double precision, stored as a single.
+  float moveStepTop(float top, float y) const;
+
   Window& window_;
   std::unique_ptr<PopupMenuObject>& cP_;
   const Rect& taskbarRect_;

@@ -44,6 +44,12 @@ class GadgetMenu {
   void imgNews_Click() noexcept;
 
  private:
+  PopupMenuObject& menu() const;
+  // A link button: the shell opens the address with the window as owner,
+  // then the button's tooltip is set.
+  void openButtonLink(const char* operation, const std::string& address, Control button,
+                      const char* toolTip) noexcept;
+
   Context c_;
 };
 

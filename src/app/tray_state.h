@@ -14,6 +14,8 @@ namespace mw {
 class TrayState {
  public:
   static constexpr const char* kTooltip = " Zelora RazireVidiz ";
+  // The description of a failure on a menu object that is not there.
+  static constexpr const char* kNoMenuObject = "Object variable or With block variable not set";
 
   TrayState(Window& window, TrayIcon& tray, std::unique_ptr<PopupMenuObject>& cP,
             const Reporter& report)
@@ -28,7 +30,17 @@ class TrayState {
   void Form_MouseMove(std::int16_t button, std::int16_t shift, float x, float y) noexcept;
   void imgMinimize_Click() noexcept;
 
+  // The mouse message that a tray callback's X (twips) stands for: pixels,
+  // rounded half to even. Raises when it does not fit in 32 bits.
+  static int messageCode(float x, int twipsPerPixelX);
+
  private:
+  PopupMenuObject& menu() const;
+  // The restore step without the menu items: normal state, in front, shown.
+  void showInFront();
+  // The item set stored as "SysTray", shown at the pointer.
+  void trayMenu();
+
   Window& window_;
   TrayIcon& tray_;
   std::unique_ptr<PopupMenuObject>& cP_;
