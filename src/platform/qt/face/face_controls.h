@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include "platform/face.h"
+
+class QMouseEvent;
+
+namespace mw {
+
+// Where a control's mouse events go: the window that owns the face.
+class FaceMouseSink {
+ public:
+  enum class Kind { Down, Move, Up };
+
+  virtual void controlClicked(Control control) = 0;
+  virtual void controlMouse(Control control, Kind kind, const QMouseEvent& event) = 0;
+
+ protected:
+  ~FaceMouseSink() = default;
+};
+
+// How a control takes part in mouse handling: a clickable button raises a
+// click on a left press and release over it; a routed control passes every
+// press, move and release on, for dragging and the right-button menu.
+enum class MouseRole { Clickable, Routed };
+
+// A picture box without a border. A fitted picture is rendered at the box's
+// size, any other at its own size from the top-left corner; either way it is
+// rendered at the screen's device pixel ratio. No picture draws nothing.
+class FaceImage final : public QWidget {
+  Q_OBJECT
+
+ public:
+  FaceImage(Control id, MouseRole role, bool fit, FaceMouseSink& sink, QWidget* parent);
+
+  Control id() const { return id_; }
+  bool fit() const { return fit_; }
+  // A resource path, or empty for no picture.
+  void setPicturePath(const QString& path);
+  const QString& picturePath() const { return picture_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  Control id_;
+  MouseRole role_;
+  bool fit_;
+  FaceMouseSink& sink_;
+  QString picture_;
+  bool leftPressed_ = false;
+};
+
+// A borderless label that sizes itself to its text and keeps one edge (or
+// its centre) where the layout put it, so a growing text is never clipped.
+class FaceLabel final : public QLabel {
+  Q_OBJECT
+
+ public:
+  enum class Anchor { Left, Centre, Right };
+
+  // anchorX: the kept edge or centre, in (possibly fractional) pixels.
+  FaceLabel(Control id, Anchor anchor, double anchorX, int top, FaceMouseSink& sink,
+            QWidget* parent);
+
+  Control id() const { return id_; }
+  Anchor anchor() const { return anchor_; }
+  double anchorX() const { return anchorX_; }
+  void setCaption(const QString& text);
+  void setFamily(const QString& family);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void fitToText();
+
+  Control id_;
+  Anchor anchor_;
+  double anchorX_;
+  int top_;
+  FaceMouseSink& sink_;
+};
+
+}  // namespace mw

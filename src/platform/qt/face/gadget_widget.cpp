@@ -1,0 +1,537 @@
+#include "face/gadget_widget.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <optional>
+
+#include "platform/failure.h"
+
+namespace mw {
+
+namespace {
+
+struct Place {
+  int left, top, width, height;  // twips
+};
+
+struct ImageSpec {
+  Control id;
+  Place place;
+  MouseRole role;
+  bool fit;
+  bool hand;
+  const char* picture;  // resource path; "" for none
+  const char* toolTip;  // "" for none
+};
+
+struct LabelSpec {
+  Control id;
+  Place place;
+  const char* text;
+  FaceLabel::Anchor anchor;
+  int pixelSize;
+  bool bold;
+  Rgb colour;
+};
+
+constexpr Rgb kWhite{255, 255, 255};
+
+// The controls, front first.
+constexpr ImageSpec kImages[] = {
+    {Control::imgJPY,
+     {1620, 675, 390, 195},
+     MouseRole::Clickable,
+     true,
+     true,
+     ":/images/jpy.svg",
+     "JPYINR"},
+    {Control::imgGBP,
+     {1125, 675, 420, 195},
+     MouseRole::Clickable,
+     true,
+     true,
+     ":/images/gbp.svg",
+     "GBPINR"},
+    {Control::imgEUR,
+     {660, 675, 405, 195},
+     MouseRole::Clickable,
+     true,
+     true,
+     ":/images/euro.svg",
+     "EURINR"},
+    {Control::imgUSD,
+     {180, 675, 405, 195},
+     MouseRole::Clickable,
+     true,
+     true,
+     ":/images/usd_on.svg",
+     "USDINR"},
+    {Control::imgConnectionBand,
+     {50, 1080, 2160, 360},
+     MouseRole::Routed,
+     false,
+     false,
+     ":/face/band.svg",
+     ""},
+    {Control::imgLogo,
+     {555, 2700, 1050, 300},
+     MouseRole::Routed,
+     true,
+     false,
+     ":/face/logo.svg",
+     ""},
+    {Control::imgCharts,
+     {480, 2180, 165, 165},
+     MouseRole::Clickable,
+     false,
+     true,
+     ":/face/charts.svg",
+     "Charts"},
+    {Control::imgNews,
+     {170, 2180, 240, 165},
+     MouseRole::Clickable,
+     false,
+     true,
+     ":/face/news.svg",
+     "News"},
+    {Control::imgLTPChange, {1300, 1420, 465, 435}, MouseRole::Routed, true, false, "", ""},
+    {Control::imgMinimize,
+     {1680, 150, 165, 135},
+     MouseRole::Clickable,
+     false,
+     true,
+     ":/face/minimize.svg",
+     "Minimize"},
+    {Control::imgClose,
+     {1920, 150, 165, 135},
+     MouseRole::Clickable,
+     true,
+     true,
+     ":/face/close.svg",
+     "Close"},
+    {Control::imgBG, {50, 50, 2160, 3255}, MouseRole::Routed, false, false, ":/face/bg.svg", ""},
+};
+
+constexpr LabelSpec kLabels[] = {
+    {Control::lblConnectionStatus,
+     {550, 1150, 1110, 195},
+     "connection...",
+     FaceLabel::Anchor::Centre,
+     11,
+     false,
+     kWhite},
+    {Control::lblFooterDate,
+     {720, 3000, 795, 180},
+     "Date Time",
+     FaceLabel::Anchor::Centre,
+     9,
+     false,
+     kWhite},
+    {Control::lblValue,
+     {480, 2760, 1275, 195},
+     "Footer Value",
+     FaceLabel::Anchor::Centre,
+     11,
+     true,
+     kWhite},
+    {Control::lblHeading,
+     {480, 2520, 1305, 195},
+     "Footer Heading",
+     FaceLabel::Anchor::Centre,
+     11,
+     false,
+     Rgb{192, 255, 255}},
+    {Control::lblPriceChange,
+     {260, 1630, 1140, 195},
+     "Price Change",
+     FaceLabel::Anchor::Left,
+     11,
+     false,
+     kWhite},
+    {Control::lblLTP, {260, 1380, 375, 240}, "LTP", FaceLabel::Anchor::Left, 13, true, kWhite},
+    {Control::lblContract,
+     {255, 1030, 945, 240},
+     "Contract",
+     FaceLabel::Anchor::Left,
+     13,
+     true,
+     kWhite},
+    {Control::lblDate,
+     {1700, 2160, 375, 180},
+     "Time",
+     FaceLabel::Anchor::Right,
+     9,
+     false,
+     Rgb{192, 192, 192}},
+};
+
+constexpr const char* kFontFamily = "Verdana";
+
+// Twips to the nearest whole pixel, a half to the even neighbour.
+int toPixels(double twips) {
+  return static_cast<int>(std::nearbyint(twips / GadgetWidget::kTwipsPerPixel));
+}
+
+QRect pixelRect(const Place& p) {
+  return {toPixels(p.left), toPixels(p.top), p.width / GadgetWidget::kTwipsPerPixel,
+          p.height / GadgetWidget::kTwipsPerPixel};
+}
+
+QString toQString(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QColor toQColor(Rgb c) { return {c.r, c.g, c.b}; }
+
+void setTextColour(QWidget* w, Rgb colour) {
+  QPalette palette = w->palette();
+  palette.setColor(QPalette::WindowText, toQColor(colour));
+  w->setPalette(palette);
+}
+
+std::int16_t buttonValue(Qt::MouseButtons buttons) {
+  std::int16_t value = 0;
+  if (buttons & Qt::LeftButton) value = static_cast<std::int16_t>(value | 1);
+  if (buttons & Qt::RightButton) value = static_cast<std::int16_t>(value | 2);
+  if (buttons & Qt::MiddleButton) value = static_cast<std::int16_t>(value | 4);
+  return value;
+}
+
+std::int16_t shiftValue(Qt::KeyboardModifiers modifiers) {
+  std::int16_t value = 0;
+  if (modifiers & Qt::ShiftModifier) value = static_cast<std::int16_t>(value | 1);
+  if (modifiers & Qt::ControlModifier) value = static_cast<std::int16_t>(value | 2);
+  if (modifiers & Qt::AltModifier) value = static_cast<std::int16_t>(value | 4);
+  return value;
+}
+
+// Positions on the face are whole pixels, so twips are whole multiples of 15.
+float toTwips(qreal pixels) {
+  return static_cast<float>(std::floor(pixels) * GadgetWidget::kTwipsPerPixel);
+}
+
+// Runs an event handler of the logic. An exception must not cross Qt's event
+// loop; the logic traps and logs its own failures, so one that still gets
+// here is only reported on the console.
+template <typename F>
+void dispatch(const char* what, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    qWarning("%s: %s", what, e.what());
+  } catch (...) {
+    qWarning("%s: unknown failure", what);
+  }
+}
+
+int pixelsFromTwips(float twips) {
+  const double pixels = std::nearbyint(static_cast<double>(twips) / GadgetWidget::kTwipsPerPixel);
+  // A window can only be placed on the pixel grid of the virtual desktop.
+  if (!std::isfinite(pixels) || pixels < -1'000'000.0 || pixels > 1'000'000.0) {
+    throw Failure("Invalid property value");
+  }
+  return static_cast<int>(pixels);
+}
+
+}  // namespace
+
+GadgetWidget::GadgetWidget(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setObjectName(QStringLiteral("frmVovEredi"));
+  setWindowTitle(QStringLiteral("Zelora Market Watch"));
+  setWindowIcon(QtImageList::icons16().icon("zelora"));
+  setFixedSize(kWidthPixels, kHeightPixels);
+
+  frame_ = new QWidget(this);
+  frame_->setObjectName(QStringLiteral("frmBg"));
+  frame_->setGeometry(pixelRect({0, 0, 2250, 3350}));
+  frame_->setAutoFillBackground(true);
+  QPalette framePalette = frame_->palette();
+  framePalette.setColor(QPalette::Window, QColor(192, 192, 192));
+  frame_->setPalette(framePalette);
+
+  // Created back to front, so that each control lies in front of those below
+  // it in the layout's order.
+  const QCursor hand = handCursor();
+  for (int i = kControlCount - 1; i >= 0; --i) {
+    const auto id = static_cast<Control>(i);
+    QWidget* widget = nullptr;
+    for (const ImageSpec& spec : kImages) {
+      if (spec.id != id) continue;
+      auto* img = new FaceImage(id, spec.role, spec.fit, *this, frame_);
+      img->setGeometry(pixelRect(spec.place));
+      img->setPicturePath(QString::fromLatin1(spec.picture));
+      if (spec.hand) img->setCursor(hand);
+      if (*spec.toolTip != '\0') img->setToolTip(QString::fromLatin1(spec.toolTip));
+      widget = img;
+    }
+    for (const LabelSpec& spec : kLabels) {
+      if (spec.id != id) continue;
+      const QRect r = pixelRect(spec.place);
+      const double left = spec.place.left / double(kTwipsPerPixel);
+      const double width = spec.place.width / double(kTwipsPerPixel);
+      double anchorX = left;
+      if (spec.anchor == FaceLabel::Anchor::Centre) anchorX = left + width / 2.0;
+      if (spec.anchor == FaceLabel::Anchor::Right) anchorX = left + width;
+      auto* lbl = new FaceLabel(id, spec.anchor, anchorX, r.top(), *this, frame_);
+      QFont font(QString::fromLatin1(kFontFamily));
+      font.setPixelSize(spec.pixelSize);
+      font.setBold(spec.bold);
+      lbl->setFont(font);
+      setTextColour(lbl, spec.colour);
+      lbl->setCaption(QString::fromLatin1(spec.text));
+      widget = lbl;
+    }
+    controls_[static_cast<std::size_t>(i)] = widget;
+  }
+}
+
+GadgetWidget::~GadgetWidget() {
+  if (overrideCursor_) QGuiApplication::restoreOverrideCursor();
+}
+
+QCursor GadgetWidget::handCursor() const {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  const qreal dpr = s ? s->devicePixelRatio() : 1.0;
+  const QPixmap pixmap = renderSvg(QStringLiteral(":/cursors/hand.svg"), QSize(32, 32), dpr);
+  // The hot spot is the fingertip, in device independent pixels.
+  if (!pixmap.isNull()) return QCursor(pixmap, 12, 1);
+  return QCursor(Qt::PointingHandCursor);
+}
+
+FaceImage* GadgetWidget::image(Control c) const {
+  auto* img = qobject_cast<FaceImage*>(control(c));
+  if (!img) throw Failure("Object doesn't support this property or method");
+  return img;
+}
+
+FaceLabel* GadgetWidget::label(Control c) const {
+  auto* lbl = qobject_cast<FaceLabel*>(control(c));
+  if (!lbl) throw Failure("Object doesn't support this property or method");
+  return lbl;
+}
+
+// Face
+
+void GadgetWidget::setVisible(Control c, bool visible) { control(c)->setVisible(visible); }
+
+void GadgetWidget::setCaption(Control c, const std::string& text) {
+  label(c)->setCaption(toQString(text));
+}
+
+void GadgetWidget::setForeColor(Control c, Rgb colour) { setTextColour(label(c), colour); }
+
+void GadgetWidget::setFontName(Control c, const std::string& family) {
+  // The family keeps the name given even where the system substitutes
+  // another font for it.
+  label(c)->setFamily(toQString(family));
+}
+
+void GadgetWidget::setPicture(Control c, const std::string& imagesKey) {
+  FaceImage* img = image(c);
+  const QString path = QtImageList::images().resourcePath(imagesKey);  // raises for unknown
+  img->setPicturePath(path);
+}
+
+void GadgetWidget::setEnabled(Control c, bool enabled) { control(c)->setEnabled(enabled); }
+
+void GadgetWidget::setToolTip(Control c, const std::string& text) {
+  control(c)->setToolTip(toQString(text));
+}
+
+const ImageList& GadgetWidget::Images() const { return QtImageList::images(); }
+
+const ImageList& GadgetWidget::ilsIcons16() const { return QtImageList::icons16(); }
+
+// Window
+
+void GadgetWidget::setAppTitle(const std::string& title) {
+  QGuiApplication::setApplicationDisplayName(toQString(title));
+}
+
+WindowHandle GadgetWidget::handle() const { return static_cast<WindowHandle>(winId()); }
+
+void GadgetWidget::makeTopmost() {
+  if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
+    const bool shown = QWidget::isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);  // hides the window
+    if (shown) QWidget::show();
+  }
+  if (QWidget::isVisible()) raise();
+}
+
+Rect GadgetWidget::taskbarBand(const QRect& s, const QRect& a) {
+  // Right and bottom one past the last pixel, as the system's rectangles are.
+  const int right = s.x() + s.width();
+  const int bottom = s.y() + s.height();
+  const int availRight = a.x() + a.width();
+  const int availBottom = a.y() + a.height();
+  if (a.isEmpty() || !s.contains(a)) return {};
+  if (availBottom < bottom) return {s.x(), availBottom, right, bottom};
+  if (a.y() > s.y()) return {s.x(), s.y(), right, a.y()};
+  if (a.x() > s.x()) return {s.x(), s.y(), a.x(), bottom};
+  if (availRight < right) return {availRight, s.y(), right, bottom};
+  return {};
+}
+
+Rect GadgetWidget::taskbarRect() {
+  const QScreen* s = screen();
+  if (!s) return {};
+  return taskbarBand(s->geometry(), s->availableGeometry());
+}
+
+Point GadgetWidget::screenSizePixels() const {
+  const QScreen* s = screen();
+  if (!s) return {};
+  return {s->geometry().width(), s->geometry().height()};
+}
+
+Point GadgetWidget::cursorPos() const {
+  const QPoint p = QCursor::pos();
+  return {p.x(), p.y()};
+}
+
+float GadgetWidget::Left() const { return static_cast<float>(x() * kTwipsPerPixel); }
+float GadgetWidget::Top() const { return static_cast<float>(y() * kTwipsPerPixel); }
+float GadgetWidget::Width() const { return static_cast<float>(width() * kTwipsPerPixel); }
+float GadgetWidget::Height() const { return static_cast<float>(height() * kTwipsPerPixel); }
+
+void GadgetWidget::setLeft(float twips) { move(pixelsFromTwips(twips), y()); }
+void GadgetWidget::setTop(float twips) { move(x(), pixelsFromTwips(twips)); }
+
+void GadgetWidget::show() { QWidget::show(); }
+
+void GadgetWidget::repaint() {
+  if (!QWidget::isVisible()) return;
+  // A window just shown is mapped by the window system a moment later; until
+  // it is exposed nothing painted reaches the screen. Wait for that without
+  // handling user input, timers or sockets, so that no other handler of the
+  // gadget runs in the middle of the one that repaints.
+  QWindow* window = windowHandle();
+  QElapsedTimer waited;
+  waited.start();
+  while (window && !window->isExposed() && waited.elapsed() < 2000) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+    if (!window->isExposed()) QThread::msleep(2);
+  }
+  QWidget::repaint();
+}
+
+void GadgetWidget::hide() { QWidget::hide(); }
+
+bool GadgetWidget::isVisible() const { return QWidget::isVisible(); }
+
+void GadgetWidget::setWindowStateNormal() {
+  setWindowState(windowState() &
+                 ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+void GadgetWidget::setForeground() {
+  raise();
+  activateWindow();
+}
+
+void GadgetWidget::setMousePointer(MousePointer p) {
+  // Controls without a pointer of their own show the window's.
+  switch (p) {
+    case MousePointer::SizeAll:
+      setCursor(Qt::SizeAllCursor);
+      break;
+    case MousePointer::Hourglass:
+      setCursor(Qt::WaitCursor);
+      break;
+    case MousePointer::Default:
+      unsetCursor();
+      break;
+  }
+}
+
+void GadgetWidget::setAppMousePointer(MousePointer p) {
+  if (p == MousePointer::Default) {
+    if (overrideCursor_) QGuiApplication::restoreOverrideCursor();
+    overrideCursor_ = false;
+    return;
+  }
+  const QCursor cursor(p == MousePointer::Hourglass ? Qt::WaitCursor : Qt::SizeAllCursor);
+  if (overrideCursor_) {
+    QGuiApplication::changeOverrideCursor(cursor);
+  } else {
+    QGuiApplication::setOverrideCursor(cursor);
+    overrideCursor_ = true;
+  }
+}
+
+void GadgetWidget::unload() {
+  endWindow();
+  close();
+}
+
+void GadgetWidget::closeEvent(QCloseEvent* event) {
+  // The window manager or the end of the session closes the window: the same
+  // path as an unload of the program's own.
+  endWindow();
+  event->accept();
+}
+
+void GadgetWidget::endWindow() {
+  if (ended_) return;
+  ended_ = true;
+  if (events_) {
+    dispatch("Form_QueryUnload", [&] { events_->Form_QueryUnload(); });
+    dispatch("Form_Unload", [&] { events_->Form_Unload(); });
+    dispatch("Form_Terminate", [&] { events_->Form_Terminate(); });
+  }
+  // Queued, so that an unload during start-up, before the event loop runs,
+  // still ends the program as soon as it does.
+  QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                            Qt::QueuedConnection);
+}
+
+void GadgetWidget::deliverTrayMessage(int code) {
+  if (!events_) return;
+  dispatch("Form_MouseMove",
+           [&] { events_->Form_MouseMove(0, 0, static_cast<float>(code * kTwipsPerPixel), 0.0F); });
+}
+
+void GadgetWidget::controlClicked(Control c) {
+  if (!events_) return;
+  dispatch("Click", [&] { events_->onClick(c); });
+}
+
+void GadgetWidget::controlMouse(Control c, Kind kind, const QMouseEvent& event) {
+  if (!events_) return;
+  const float x = toTwips(event.position().x());
+  const float y = toTwips(event.position().y());
+  const std::int16_t shift = shiftValue(event.modifiers());
+  switch (kind) {
+    case Kind::Down: {
+      const std::int16_t button = buttonValue(event.button());
+      if (button == 0) return;
+      dispatch("MouseDown", [&] { events_->onMouseDown(c, button, shift, x, y); });
+      break;
+    }
+    case Kind::Move:
+      dispatch("MouseMove",
+               [&] { events_->onMouseMove(c, buttonValue(event.buttons()), shift, x, y); });
+      break;
+    case Kind::Up: {
+      const std::int16_t button = buttonValue(event.button());
+      if (button == 0) return;
+      dispatch("MouseUp", [&] { events_->onMouseUp(c, button, shift, x, y); });
+      break;
+    }
+  }
+}
+
+}  // namespace mw

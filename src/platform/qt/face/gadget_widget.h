@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QCursor>
+#include <QRect>
+#include <QWidget>
+#include <array>
+
+#include "face/face_controls.h"
+#include "face/qt_image_list.h"
+#include "platform/face.h"
+#include "platform/window.h"
+
+namespace mw {
+
+// The gadget's one window and its face: a borderless, always-on-top tool
+// window of 150 x 223 pixels holding the frame frmBg and the twenty controls.
+//
+// Places and sizes are laid out in twips, 15 to the pixel. A place that falls
+// between pixels goes to the nearest whole pixel, a half to the even
+// neighbour (36.7 -> 37, 3.3 -> 3); every size is a whole number of pixels.
+// The frame is 223.3 pixels tall in twips and so gets 223: the 5-twip strip
+// beyond the client area is never drawn.
+class GadgetWidget final : public QWidget, public Face, public Window, private FaceMouseSink {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTwipsPerPixel = 15;
+  static constexpr int kWidthPixels = 150;
+  static constexpr int kHeightPixels = 223;
+
+  explicit GadgetWidget(QWidget* parent = nullptr);
+  ~GadgetWidget() override;
+
+  // Where the events of the window and its face go; null drops them.
+  void setEvents(WindowEvents* events) { events_ = events; }
+  // The tray icon's mouse message, handed on as the window's own mouse move
+  // with the message code in twips.
+  void deliverTrayMessage(int code);
+
+  QWidget* frame() const { return frame_; }
+  QWidget* control(Control c) const { return controls_[static_cast<std::size_t>(c)]; }
+
+  // The taskbar among the parts of a screen that the available area leaves
+  // out: the bottom band, else the top, the left or the right one; all zeros
+  // when the whole screen is available. Pixels, right and bottom exclusive.
+  static Rect taskbarBand(const QRect& screen, const QRect& available);
+
+  // Face
+  using QWidget::setEnabled;
+  using QWidget::setToolTip;
+  using QWidget::setVisible;
+  void setVisible(Control c, bool visible) override;
+  void setCaption(Control c, const std::string& text) override;
+  void setForeColor(Control c, Rgb colour) override;
+  void setFontName(Control c, const std::string& family) override;
+  void setPicture(Control c, const std::string& imagesKey) override;
+  void setEnabled(Control c, bool enabled) override;
+  void setToolTip(Control c, const std::string& text) override;
+  const ImageList& Images() const override;
+  const ImageList& ilsIcons16() const override;
+
+  // Window
+  void setAppTitle(const std::string& title) override;
+  WindowHandle handle() const override;
+  void makeTopmost() override;
+  Rect taskbarRect() override;
+  Point screenSizePixels() const override;
+  int twipsPerPixelX() const override { return kTwipsPerPixel; }
+  int twipsPerPixelY() const override { return kTwipsPerPixel; }
+  Point cursorPos() const override;
+  float Left() const override;
+  float Top() const override;
+  float Width() const override;
+  float Height() const override;
+  void setLeft(float twips) override;
+  void setTop(float twips) override;
+  void show() override;
+  void repaint() override;
+  void hide() override;
+  bool isVisible() const override;
+  void setWindowStateNormal() override;
+  void setForeground() override;
+  void setMousePointer(MousePointer p) override;
+  void setAppMousePointer(MousePointer p) override;
+  void unload() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void controlClicked(Control control) override;
+  void controlMouse(Control control, Kind kind, const QMouseEvent& event) override;
+  // Runs the closing notifications and ends the program, once.
+  void endWindow();
+  FaceImage* image(Control c) const;
+  FaceLabel* label(Control c) const;
+  QCursor handCursor() const;
+
+  WindowEvents* events_ = nullptr;
+  QWidget* frame_ = nullptr;
+  std::array<QWidget*, kControlCount> controls_{};
+  bool ended_ = false;
+  bool overrideCursor_ = false;
+};
+
+}  // namespace mw
