@@ -1,1 +1,48 @@
-// Placeholder until this part lands; replaced by its implementation.
+#include "ticker/quote_feed.h"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "platform/failure.h"
+#include "support/text.h"
+
+namespace mw {
+
+bool QuoteFeed::GetConnectionStatus(std::string sMWURL, std::string sCurrency) noexcept {
+  lastFeedText_.clear();
+  bool valid = false;
+  trapped(report_, "GetConnectionStatus", [&] {
+    // The code goes out exactly as selected: no encoding, no check against
+    // the four known codes.
+    lastFeedText_ = access_.OpenURL(sMWURL + "&cur=" + sCurrency);
+    valid = !lastFeedText_.empty() && !containsHtmlPage(lastFeedText_);
+  });
+  return valid;
+}
+
+bool QuoteFeed::GetZeloraUrlData(std::string strUrlData) noexcept {
+  if (strUrlData.empty()) return false;
+  return trapped(report_, "GetZeloraUrlData", [&] { parse(strUrlData); });
+}
+
+void QuoteFeed::parse(const std::string& text) {
+  std::vector<std::string> sections = splitText(text, "#");
+
+  // An empty first section keeps the rows of the last response, so that the
+  // display never runs out of rows to show.
+  std::vector<std::string> rows = splitText(sections[0], "$");
+  if (!rows.empty()) snapshot_.contractRows = std::move(rows);
+
+  if (sections.size() < 2) throw Failure("The feed has no footer section");
+  const std::vector<std::string> footer = splitText(sections[1], "|");
+  const std::array<std::string*, 4> fields = {&snapshot_.totalValue, &snapshot_.totalVolume,
+                                              &snapshot_.referenceRate, &snapshot_.footerDate};
+  for (std::size_t i = 0; i < fields.size() && i < footer.size(); ++i) *fields[i] = footer[i];
+
+  if (sections.size() < 3) throw Failure("The feed has no time section");
+  snapshot_.feedTime = std::move(sections[2]);
+}
+
+}  // namespace mw

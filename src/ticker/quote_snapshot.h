@@ -24,10 +24,11 @@ struct ContractRow {
   std::string direction;  // "+", "-" or "="
 };
 
+// Where the two rotations stand and the contract period in effect.
 struct TickerState {
-  std::int32_t contractIndex = 0;
-  std::int32_t footerPhase = 0;
-  std::int32_t contractPeriod = 0;
+  std::int32_t contractIndex = 0;   // row shown next
+  std::int32_t footerPhase = 0;     // 0 value, 1 volume, 2 reference rate
+  std::int32_t contractPeriod = 0;  // milliseconds
 };
 
 }  // namespace mw

@@ -1,15 +1,278 @@
-// Placeholder until this part lands; replaced by its implementation.
 #include "ticker/quote_ticker.h"
+
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "platform/failure.h"
+#include "support/text.h"
+#include "ticker/quote_feed.h"
+#include "ticker/ticker_display.h"
+
 namespace mw {
-struct QuoteTicker::Impl { QuoteSnapshot s; TickerState t; std::string l; };
-QuoteTicker::QuoteTicker(Face&, TimerFactory&, InternetAccess&, const ConfigSettings&, std::string&, const Reporter&) : d_(std::make_unique<Impl>()) {}
+
+namespace {
+
+struct CurrencyButton {
+  Control button;
+  std::string_view code;
+  std::string_view normalKey;
+  std::string_view selectedKey;
+  std::string_view clickHandler;
+};
+
+// In the order in which the pictures are set and the default is matched.
+constexpr std::array<CurrencyButton, 4> kCurrencyButtons = {{
+    {Control::imgUSD, "USD", "usd", "usd_on", "imgUSD_Click"},
+    {Control::imgEUR, "EUR", "euro", "euro_on", "imgEUR_Click"},
+    {Control::imgGBP, "GBP", "gbp", "gbp_on", "imgGBP_Click"},
+    {Control::imgJPY, "JPY", "jpy", "jpy_on", "imgJPY_Click"},
+}};
+
+const CurrencyButton* findButton(Control c) {
+  for (const CurrencyButton& b : kCurrencyButtons) {
+    if (b.button == c) return &b;
+  }
+  return nullptr;
+}
+
+// The labels that show a contract and the footer, in the order the looks set them.
+constexpr std::array<Control, 7> kDataLabels = {
+    Control::lblDate,    Control::lblContract, Control::lblPriceChange, Control::lblLTP,
+    Control::lblHeading, Control::lblValue,    Control::lblFooterDate,
+};
+
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kRed{255, 0, 0};
+
+// The footer moves three times per refresh, from the period the refresh timer
+// really took.
+std::int32_t footerPeriod(const Timer& refreshTimer) {
+  return roundHalfEven32(static_cast<double>(refreshTimer.interval()) / 3.0);
+}
+
+}  // namespace
+
+struct QuoteTicker::Impl {
+  Impl(Face& f, TimerFactory& timers, InternetAccess& access, const ConfigSettings& s,
+       std::string& currency, const Reporter& r)
+      : face(f),
+        settings(s),
+        selectedCurrency(currency),
+        report(r),
+        feed(access, snapshot, r),
+        display(f, snapshot, state, currency, r),
+        timerCheckConnection(timers.createTimer()),
+        timerFooter(timers.createTimer()),
+        timerRefreshUrl(timers.createTimer()),
+        timerZelora(timers.createTimer()) {
+    timerCheckConnection->setHandler(
+        [this] { trapped(report, "timerCheckConnection_Timer", [this] { refresh(); }); });
+    timerFooter->setHandler(
+        [this] { trapped(report, "timerFooter_Timer", [this] { display.SetFooterDetails(); }); });
+    timerRefreshUrl->setHandler(
+        [this] { trapped(report, "timerRefreshUrl_Timer", [this] { refresh(); }); });
+    timerZelora->setHandler(
+        [this] { trapped(report, "timerZelora_Timer", [this] { display.SetContractDetails(); }); });
+  }
+
+  void refresh();
+  void start();
+  void click(const CurrencyButton& clicked);
+  void stopDataTimers();
+  void startRotations();
+  std::int32_t refreshPeriod() const;
+  void connectingLook();
+  void OnConnection() noexcept;
+  void OnConnectionErr() noexcept;
+
+  Face& face;
+  const ConfigSettings& settings;
+  std::string& selectedCurrency;
+  const Reporter& report;
+
+  QuoteSnapshot snapshot;
+  TickerState state;
+  QuoteFeed feed;
+  TickerDisplay display;
+
+  std::unique_ptr<Timer> timerCheckConnection;
+  std::unique_ptr<Timer> timerFooter;
+  std::unique_ptr<Timer> timerRefreshUrl;
+  std::unique_ptr<Timer> timerZelora;
+};
+
+// Number of rows × contract period, in the timers' signed 32-bit range.
+std::int32_t QuoteTicker::Impl::refreshPeriod() const {
+  const std::size_t rows = snapshot.contractRows.size();
+  if (rows > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw Failure("Overflow");
+  }
+  std::int32_t period = 0;
+  if (__builtin_mul_overflow(static_cast<std::int32_t>(rows), state.contractPeriod, &period)) {
+    throw Failure("Overflow");
+  }
+  return period;
+}
+
+void QuoteTicker::Impl::stopDataTimers() {
+  timerFooter->setEnabled(false);
+  timerRefreshUrl->setEnabled(false);
+  timerZelora->setEnabled(false);
+}
+
+void QuoteTicker::Impl::refresh() {
+  stopDataTimers();
+  if (feed.GetConnectionStatus(settings.MWURL, selectedCurrency)) {
+    timerCheckConnection->setEnabled(false);
+    snapshot.contractRows.assign(1, std::string());
+    snapshot.feedTime.clear();
+    OnConnection();
+    // Whatever the parse gives is shown: a response cut short still has rows.
+    (void)feed.GetZeloraUrlData(feed.lastFeedText());
+    state.contractPeriod = settings.CONTRACTREFRESHTIME;
+    timerRefreshUrl->setInterval(refreshPeriod());
+    timerRefreshUrl->setEnabled(true);
+    timerZelora->setInterval(state.contractPeriod);
+    timerZelora->setEnabled(true);
+    timerFooter->setInterval(footerPeriod(*timerRefreshUrl));
+    timerFooter->setEnabled(true);
+    state.contractIndex = 0;
+    state.footerPhase = 0;
+    display.SetContractDetails();
+    display.SetFooterDetails();
+  } else {
+    // Only the reconnection timer runs while the error look is up: no
+    // extra fetches, no rotation on hidden labels.
+    timerCheckConnection->setEnabled(true);
+    snapshot.contractRows.assign(1, std::string());
+    snapshot.feedTime.clear();
+    state.contractIndex = 0;
+    state.footerPhase = 0;
+    OnConnectionErr();
+  }
+}
+
+void QuoteTicker::Impl::start() {
+  const auto failed = [this] {
+    stopDataTimers();
+    timerCheckConnection->setEnabled(true);
+    OnConnectionErr();
+  };
+  if (!feed.GetConnectionStatus(settings.MWURL, selectedCurrency)) return failed();
+  timerCheckConnection->setEnabled(false);
+  // A response without rows before any row was ever seen leaves nothing to
+  // show and no refresh period: treat it as no connection.
+  if (!feed.GetZeloraUrlData(feed.lastFeedText()) || snapshot.contractRows.empty()) {
+    return failed();
+  }
+  OnConnection();
+  state.contractPeriod = settings.CONTRACTREFRESHTIME;
+  timerRefreshUrl->setInterval(refreshPeriod());
+  timerRefreshUrl->setEnabled(true);
+  state.contractIndex = 0;
+  state.footerPhase = 0;
+  timerZelora->setEnabled(true);
+  timerZelora->setInterval(state.contractPeriod);
+  timerFooter->setEnabled(true);
+  timerFooter->setInterval(footerPeriod(*timerRefreshUrl));
+  display.SetContractDetails();
+  display.SetFooterDetails();
+}
+
+void QuoteTicker::Impl::click(const CurrencyButton& clicked) {
+  selectedCurrency = std::string(clicked.code);
+  for (const CurrencyButton& b : kCurrencyButtons) {
+    face.setPicture(b.button, std::string(&b == &clicked ? b.selectedKey : b.normalKey));
+  }
+  start();
+}
+
+void QuoteTicker::Impl::connectingLook() {
+  for (Control c : kDataLabels) face.setVisible(c, false);
+  face.setVisible(Control::imgConnectionBand, true);
+  face.setVisible(Control::lblConnectionStatus, true);
+  face.setForeColor(Control::lblConnectionStatus, kGreen);
+  face.setCaption(Control::lblConnectionStatus, "Trying to connect...");
+  face.setFontName(Control::lblConnectionStatus, "Verdana");
+}
+
+void QuoteTicker::Impl::OnConnection() noexcept {
+  trapped(report, "OnConnection", [this] {
+    for (Control c : kDataLabels) face.setVisible(c, true);
+    face.setVisible(Control::imgConnectionBand, false);
+    face.setVisible(Control::imgLogo, false);
+    face.setVisible(Control::imgLTPChange, true);
+    face.setVisible(Control::lblConnectionStatus, false);
+    face.setForeColor(Control::lblConnectionStatus, kGreen);
+    face.setCaption(Control::lblConnectionStatus, "Trying to connect...");
+    face.setFontName(Control::lblConnectionStatus, "Verdana");
+    for (const CurrencyButton& b : kCurrencyButtons) face.setEnabled(b.button, true);
+  });
+}
+
+void QuoteTicker::Impl::OnConnectionErr() noexcept {
+  trapped(report, "OnConnectionErr", [this] {
+    for (Control c : kDataLabels) face.setVisible(c, false);
+    face.setVisible(Control::imgConnectionBand, true);
+    face.setVisible(Control::imgLogo, true);
+    face.setVisible(Control::imgLTPChange, false);
+    face.setVisible(Control::lblConnectionStatus, true);
+    face.setForeColor(Control::lblConnectionStatus, kRed);
+    face.setCaption(Control::lblConnectionStatus, "Error in Connection...");
+    face.setFontName(Control::lblConnectionStatus, "Verdana");
+    // The user cannot switch currency while there is no connection.
+    for (const CurrencyButton& b : kCurrencyButtons) face.setEnabled(b.button, false);
+  });
+}
+
+QuoteTicker::QuoteTicker(Face& face, TimerFactory& timers, InternetAccess& access,
+                         const ConfigSettings& settings, std::string& selectedCurrency,
+                         const Reporter& report)
+    : d_(std::make_unique<Impl>(face, timers, access, settings, selectedCurrency, report)) {}
+
 QuoteTicker::~QuoteTicker() = default;
-void QuoteTicker::OnLoadControls() noexcept {}
-void QuoteTicker::StartQuoteFeed() {}
-void QuoteTicker::setCheckConnectionPeriod(std::int32_t) {}
-void QuoteTicker::onCurrencyClick(Control) noexcept {}
-void QuoteTicker::stop() noexcept {}
-const QuoteSnapshot& QuoteTicker::snapshot() const { return d_->s; }
-const TickerState& QuoteTicker::state() const { return d_->t; }
-const std::string& QuoteTicker::lastFeedText() const { return d_->l; }
+
+void QuoteTicker::OnLoadControls() noexcept {
+  trapped(d_->report, "OnLoadControls", [this] {
+    d_->connectingLook();
+    // Matched whole and with case: a default of "usd" selects nothing.
+    for (const CurrencyButton& b : kCurrencyButtons) {
+      if (d_->settings.DEFAULTCURR == b.code) {
+        d_->click(b);
+        break;
+      }
+    }
+  });
+}
+
+void QuoteTicker::StartQuoteFeed() { d_->start(); }
+
+void QuoteTicker::setCheckConnectionPeriod(std::int32_t milliseconds) {
+  d_->timerCheckConnection->setInterval(milliseconds);
+}
+
+void QuoteTicker::onCurrencyClick(Control button) noexcept {
+  const CurrencyButton* b = findButton(button);
+  if (b == nullptr) return;
+  trapped(d_->report, std::string(b->clickHandler), [this, b] { d_->click(*b); });
+}
+
+void QuoteTicker::stop() noexcept {
+  for (Timer* t : {d_->timerCheckConnection.get(), d_->timerFooter.get(), d_->timerRefreshUrl.get(),
+                   d_->timerZelora.get()}) {
+    try {
+      t->setEnabled(false);
+    } catch (...) {
+      // The window is going: a timer that will not stop dies with it.
+    }
+  }
+}
+
+const QuoteSnapshot& QuoteTicker::snapshot() const { return d_->snapshot; }
+const TickerState& QuoteTicker::state() const { return d_->state; }
+const std::string& QuoteTicker::lastFeedText() const { return d_->feed.lastFeedText(); }
+
 }  // namespace mw

@@ -1,0 +1,91 @@
+// Parse throughput of the quote feed and the cost of one refresh cycle.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "config/internet_access.h"
+#include "fakes/fake_face.h"
+#include "fakes/fake_services.h"
+#include "fakes/fake_timer.h"
+#include "fakes/memory_file_system.h"
+#include "support/error_log.h"
+#include "support/reporter.h"
+#include "ticker/quote_feed.h"
+#include "ticker/quote_ticker.h"
+
+namespace {
+
+using namespace mw;
+using namespace mw::test;
+
+std::string makeFeed(std::int64_t rows) {
+  std::string text;
+  for (std::int64_t i = 0; i < rows; ++i) {
+    if (i > 0) text += '$';
+    text += "USDINR " + std::to_string(i) + "DEC2026|83.4525|-0.1250|-";
+  }
+  return text + "#1523.45|98231|83.4012|16-Dec-2026#14:32:05";
+}
+
+// Everything a feed or a ticker needs, over fakes.
+struct Rig {
+  MemoryFileSystem fs;
+  FakeClock clock;
+  ErrorLog log{fs, clock};
+  std::string folder = "/logs";
+  Reporter report{log, folder};
+  FakeInternetSettings internetSettings;
+  FakeHttp http;
+  InternetAccess access{internetSettings, http};
+};
+
+void BM_ParseFeed(benchmark::State& state) {
+  Rig rig;
+  QuoteSnapshot snapshot;
+  QuoteFeed feed(rig.access, snapshot, rig.report);
+  const std::string text = makeFeed(state.range(0));
+  for (auto _ : state) {
+    const bool ok = feed.GetZeloraUrlData(text);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(snapshot.contractRows.data());
+  }
+  if (snapshot.contractRows.size() != static_cast<std::size_t>(state.range(0))) {
+    state.SkipWithError("the feed did not parse");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.counters["rows"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_ParseFeed)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// One tick of the refresh timer on a typical six-contract feed: fetch (faked),
+// validity test, parse, periods, first row and first footer panel on the face.
+void BM_RefreshTick(benchmark::State& state) {
+  Rig rig;
+  FakeFace face;
+  FakeTimerFactory timers;
+  ConfigSettings config;
+  config.MWURL = "http://127.0.0.1:8750/quellam/marketwatch?app=kovap";
+  config.CONTRACTREFRESHTIME = 3000;
+  config.logFolder = rig.folder;
+  std::string currency = "USD";
+  rig.http.answerAll(makeFeed(6));
+  QuoteTicker ticker(face, timers, rig.access, config, currency, rig.report);
+  ticker.StartQuoteFeed();
+  FakeTimer& refresh = *timers.created.at(2);
+  for (auto _ : state) {
+    if (!refresh.fire()) {
+      state.SkipWithError("the refresh timer is not running");
+      break;
+    }
+    // The fakes keep a record of every call; keep it from growing.
+    face.calls.clear();
+    rig.http.requests.clear();
+  }
+  if (!rig.fs.files.empty()) state.SkipWithError("a refresh wrote to the log");
+}
+BENCHMARK(BM_RefreshTick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "config/internet_access.h"
+#include "support/reporter.h"
+#include "ticker/quote_snapshot.h"
+
+namespace mw {
+
+// Fetches the quote feed for one currency, tells a feed from an error page and
+// parses a feed into the window's snapshot. Feed fields stay texts.
+class QuoteFeed {
+ public:
+  QuoteFeed(InternetAccess& access, QuoteSnapshot& snapshot, const Reporter& report)
+      : access_(access), snapshot_(snapshot), report_(report) {}
+
+  // Fetches sMWURL + "&cur=" + sCurrency into lastFeedText. True when the body
+  // is a feed: not empty and no HTML page. A failed fetch is logged and gives
+  // false with lastFeedText empty.
+  bool GetConnectionStatus(std::string sMWURL, std::string sCurrency) noexcept;
+
+  // Parses a feed text into the snapshot. True when all three sections were
+  // read; a missing section is logged and gives false, leaving what the
+  // earlier steps changed. Never clears a footer field the text does not carry.
+  bool GetZeloraUrlData(std::string strUrlData) noexcept;
+
+  const std::string& lastFeedText() const { return lastFeedText_; }
+
+ private:
+  void parse(const std::string& text);
+
+  InternetAccess& access_;
+  QuoteSnapshot& snapshot_;
+  const Reporter& report_;
+  std::string lastFeedText_;
+};
+
+}  // namespace mw

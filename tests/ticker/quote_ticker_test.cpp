@@ -1,0 +1,488 @@
+#include "ticker/quote_ticker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_face.h"
+#include "fakes/fake_services.h"
+#include "fakes/fake_timer.h"
+#include "log_harness.h"
+#include "platform/failure.h"
+
+namespace mw::test {
+namespace {
+
+const std::string kFeed3 = "C1|L1|P1|+$C2|L2|P2|-$C3|L3|P3|=#V|Q|R|D#T";
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+const std::vector<std::string> kConnectingLook = {
+    "visible lblDate 0",
+    "visible lblContract 0",
+    "visible lblPriceChange 0",
+    "visible lblLTP 0",
+    "visible lblHeading 0",
+    "visible lblValue 0",
+    "visible lblFooterDate 0",
+    "visible imgConnectionBand 1",
+    "visible lblConnectionStatus 1",
+    "color lblConnectionStatus 0,255,0",
+    "caption lblConnectionStatus Trying to connect...",
+    "font lblConnectionStatus Verdana",
+};
+
+const std::vector<std::string> kConnectedLook = {
+    "visible lblDate 1",
+    "visible lblContract 1",
+    "visible lblPriceChange 1",
+    "visible lblLTP 1",
+    "visible lblHeading 1",
+    "visible lblValue 1",
+    "visible lblFooterDate 1",
+    "visible imgConnectionBand 0",
+    "visible imgLogo 0",
+    "visible imgLTPChange 1",
+    "visible lblConnectionStatus 0",
+    "color lblConnectionStatus 0,255,0",
+    "caption lblConnectionStatus Trying to connect...",
+    "font lblConnectionStatus Verdana",
+    "enabled imgUSD 1",
+    "enabled imgEUR 1",
+    "enabled imgGBP 1",
+    "enabled imgJPY 1",
+};
+
+const std::vector<std::string> kErrorLook = {
+    "visible lblDate 0",
+    "visible lblContract 0",
+    "visible lblPriceChange 0",
+    "visible lblLTP 0",
+    "visible lblHeading 0",
+    "visible lblValue 0",
+    "visible lblFooterDate 0",
+    "visible imgConnectionBand 1",
+    "visible imgLogo 1",
+    "visible imgLTPChange 0",
+    "visible lblConnectionStatus 1",
+    "color lblConnectionStatus 255,0,0",
+    "caption lblConnectionStatus Error in Connection...",
+    "font lblConnectionStatus Verdana",
+    "enabled imgUSD 0",
+    "enabled imgEUR 0",
+    "enabled imgGBP 0",
+    "enabled imgJPY 0",
+};
+
+class QuoteTickerTest : public ::testing::Test {
+ protected:
+  QuoteTickerTest() {
+    config.MWURL = "http://quotes.test/mw?app=kovap";
+    config.CONTRACTREFRESHTIME = 250;
+    config.CONNCHKTIME = 10000;
+    config.logFolder = "/logs";
+    ticker = std::make_unique<QuoteTicker>(face, timers, access, config, currency, report);
+  }
+
+  FakeTimer& check() { return *timers.created.at(0); }
+  FakeTimer& footer() { return *timers.created.at(1); }
+  FakeTimer& refresh() { return *timers.created.at(2); }
+  FakeTimer& zelora() { return *timers.created.at(3); }
+  bool dataTimersRunning() {
+    return footer().running() || refresh().running() || zelora().running();
+  }
+
+  std::string url(const std::string& code) const { return config.MWURL + "&cur=" + code; }
+  std::vector<std::string> reports() const { return logs.reports(config.logFolder); }
+  std::string caption(Control c) const { return face.at(c).caption; }
+  bool connectedLookShown() const {
+    return face.at(Control::lblContract).visible && !face.at(Control::lblConnectionStatus).visible;
+  }
+  bool errorLookShown() const {
+    return face.at(Control::lblConnectionStatus).caption == "Error in Connection..." &&
+           face.at(Control::lblConnectionStatus).visible && !face.at(Control::lblContract).visible;
+  }
+  // A successful start on the three-row feed, with the log and face records cleared.
+  void startConnected() {
+    http.answerAll(kFeed3);
+    ticker->StartQuoteFeed();
+    ASSERT_TRUE(connectedLookShown());
+    face.calls.clear();
+  }
+
+  LogHarness logs;
+  ConfigSettings config;
+  Reporter report{logs.log, config.logFolder};
+  FakeFace face;
+  FakeTimerFactory timers;
+  FakeInternetSettings internetSettings;
+  FakeHttp http;
+  InternetAccess access{internetSettings, http};
+  std::string currency = "USD";
+  std::unique_ptr<QuoteTicker> ticker;
+};
+
+struct PeriodCase {
+  std::int32_t contractPeriod;
+  std::string feed;
+  std::int32_t refresh, zelora, footer;
+};
+
+TEST_F(QuoteTickerTest, PeriodsFollowTheNumberOfRows) {
+  const std::string two = "C1|L1|P1|+$C2|L2|P2|-#V|Q|R|D#T";
+  const std::string one = "C1|L1|P1|+#V|Q|R|D#T";
+  const std::vector<PeriodCase> cases = {
+      {250, kFeed3, 750, 250, 250}, {250, two, 500, 250, 167},          {350, two, 700, 350, 233},
+      {0, kFeed3, 0, 0, 0},         {kMax, one, kMax, kMax, 715827882},
+  };
+  for (const PeriodCase& c : cases) {
+    SCOPED_TRACE(c.feed + " at " + std::to_string(c.contractPeriod));
+    config.CONTRACTREFRESHTIME = c.contractPeriod;
+    http.answerAll(c.feed);
+    // The start path and the refresh path compute the same periods.
+    ticker->StartQuoteFeed();
+    for (int path = 0; path < 2; ++path) {
+      EXPECT_EQ(refresh().interval(), c.refresh);
+      EXPECT_EQ(zelora().interval(), c.zelora);
+      EXPECT_EQ(footer().interval(), c.footer);
+      EXPECT_TRUE(refresh().enabled() && zelora().enabled() && footer().enabled());
+      EXPECT_FALSE(check().enabled());
+      EXPECT_EQ(ticker->state().contractPeriod, c.contractPeriod);
+      if (!refresh().fire()) break;  // a period of 0 never fires
+    }
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(QuoteTickerTest, StartShowsTheFirstRowAndPanelAndTheTimersStepOn) {
+  EXPECT_EQ(timers.created.size(), 4u);
+  startConnected();
+  EXPECT_EQ(caption(Control::lblContract), "C1");
+  EXPECT_EQ(caption(Control::lblValue), "V");
+  EXPECT_EQ(caption(Control::lblDate), "T");
+  ASSERT_TRUE(zelora().fire());
+  ASSERT_TRUE(footer().fire());
+  EXPECT_EQ(caption(Control::lblContract), "C2");
+  EXPECT_EQ(caption(Control::lblHeading), "Total Volume (In Lots)");
+
+  // A refresh lines both rotations up again at row 0 and the first panel.
+  ASSERT_TRUE(zelora().fire());
+  ASSERT_TRUE(refresh().fire());
+  EXPECT_EQ(caption(Control::lblContract), "C1");
+  EXPECT_EQ(caption(Control::lblHeading), "Total Value (In Crores)");
+  EXPECT_EQ(ticker->state().contractIndex, 1);
+  EXPECT_EQ(ticker->state().footerPhase, 1);
+  EXPECT_EQ(http.requests.size(), 2u);
+  EXPECT_EQ(http.requests.back().url, url("USD"));
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(QuoteTickerTest, TheThreeLooksSetEveryCellInOrder) {
+  ticker->OnLoadControls();  // DEFAULTCURR empty: the look only
+  EXPECT_EQ(face.calls, kConnectingLook);
+  EXPECT_TRUE(http.requests.empty());
+
+  face.calls.clear();
+  http.answerAll(kFeed3);
+  ticker->StartQuoteFeed();
+  ASSERT_GE(face.calls.size(), kConnectedLook.size());
+  EXPECT_EQ(std::vector<std::string>(
+                face.calls.begin(),
+                face.calls.begin() + static_cast<std::ptrdiff_t>(kConnectedLook.size())),
+            kConnectedLook);
+
+  face.calls.clear();
+  http.answerAll(std::string());
+  ticker->StartQuoteFeed();
+  EXPECT_EQ(face.calls, kErrorLook);  // the currency buttons cannot be clicked now
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(QuoteTickerTest, ALookThatFailsIsLoggedAndTheCycleGoesOn) {
+  face.failWhen = [](const std::string& call) { return call == "visible imgLogo 0"; };
+  http.answerAll(kFeed3);
+  ticker->StartQuoteFeed();
+  EXPECT_TRUE(face.at(Control::lblConnectionStatus).visible);  // skipped after the failure
+  EXPECT_TRUE(refresh().running());
+  EXPECT_EQ(caption(Control::lblContract), "C1");
+  EXPECT_EQ(reports(),
+            (std::vector<std::string>{"OnConnection : Injected failure: visible imgLogo 0"}));
+}
+
+// The same answer taken by the start path and by the refresh path, after a
+// successful start on three rows with the time text "T".
+struct PathCase {
+  const char* name;
+  std::string answer;
+  bool startConnects;
+  std::vector<std::string> rowsAfterStart;
+  std::string timeAfterStart;
+  std::vector<std::string> rowsAfterRefresh;
+  std::string timeAfterRefresh;
+  std::vector<std::string> refreshLogs;
+};
+
+TEST_F(QuoteTickerTest, StartAndRefreshTakeAResponseDifferently) {
+  const std::vector<std::string> rows3 = {"C1|L1|P1|+", "C2|L2|P2|-", "C3|L3|P3|="};
+  const std::string noFooter = "GetZeloraUrlData : The feed has no footer section";
+  const std::string noTime = "GetZeloraUrlData : The feed has no time section";
+  const std::string shortRow = "SetContractDetails : Subscript out of range";
+  const std::vector<PathCase> cases = {
+      {"no hash", "X1|A9", false, {"X1|A9"}, "T", {"X1|A9"}, "", {noFooter, shortRow}},
+      {"one hash", "X1|A|B|+#V2|Q2|R2|D2", false, {"X1|A|B|+"}, "T", {"X1|A|B|+"}, "", {noTime}},
+      {"empty rows section", "#V2|Q2|R2|D2#T2", true, rows3, "T2", {""}, "T2", {shortRow}},
+  };
+  for (const PathCase& c : cases) {
+    for (bool viaRefresh : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (viaRefresh ? " via refresh" : " via start"));
+      currency = "USD";
+      config.CONTRACTREFRESHTIME = 250;
+      startConnected();
+      const std::size_t logsBefore = reports().size();
+      http.answerAll(c.answer);
+      if (viaRefresh) {
+        ASSERT_TRUE(refresh().fire());
+        // The refresh shows the connected look before it parses and goes on
+        // with whatever the parse gave.
+        EXPECT_TRUE(connectedLookShown());
+        EXPECT_EQ(ticker->snapshot().contractRows, c.rowsAfterRefresh);
+        EXPECT_EQ(ticker->snapshot().feedTime, c.timeAfterRefresh);
+        EXPECT_EQ(refresh().interval(), static_cast<std::int32_t>(c.rowsAfterRefresh.size()) * 250);
+        const std::vector<std::string> all = reports();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(logsBefore),
+                                           all.end()),
+                  c.refreshLogs);
+      } else {
+        ticker->StartQuoteFeed();
+        // The start parses over the last snapshot and connects only on a whole parse.
+        EXPECT_EQ(connectedLookShown(), c.startConnects);
+        EXPECT_EQ(errorLookShown(), !c.startConnects);
+        EXPECT_EQ(check().enabled(), !c.startConnects);
+        EXPECT_EQ(dataTimersRunning(), c.startConnects);
+        EXPECT_EQ(ticker->snapshot().contractRows, c.rowsAfterStart);
+        EXPECT_EQ(ticker->snapshot().feedTime, c.timeAfterStart);
+      }
+    }
+  }
+}
+
+TEST_F(QuoteTickerTest, AStartWithoutAnyRowEverIsAFailedConnection) {
+  http.answerAll(std::string("#V|Q|R|D#T"));
+  ticker->StartQuoteFeed();
+  EXPECT_TRUE(errorLookShown());
+  EXPECT_TRUE(check().enabled());
+  EXPECT_FALSE(dataTimersRunning());
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(QuoteTickerTest, AFailedRefreshLeavesOnlyTheReconnectionRunning) {
+  ticker->setCheckConnectionPeriod(config.CONNCHKTIME);
+  startConnected();
+  ASSERT_TRUE(zelora().fire());
+  ASSERT_TRUE(footer().fire());
+
+  http.answerAll(FakeHttp::Failed{"Operation timed out"});
+  ASSERT_TRUE(refresh().fire());
+  EXPECT_TRUE(errorLookShown());
+  EXPECT_EQ(ticker->snapshot().contractRows, std::vector<std::string>{""});
+  EXPECT_EQ(ticker->snapshot().feedTime, "");
+  EXPECT_EQ(ticker->state().contractIndex, 0);
+  EXPECT_EQ(ticker->state().footerPhase, 0);
+  EXPECT_TRUE(check().running());
+  EXPECT_FALSE(dataTimersRunning());
+
+  // Each retry fails the same way and writes only the fetch's own line.
+  ASSERT_TRUE(check().fire());
+  EXPECT_EQ(reports(), (std::vector<std::string>{"GetConnectionStatus : Operation timed out",
+                                                 "GetConnectionStatus : Operation timed out"}));
+  EXPECT_EQ(http.requests.size(), 3u);
+
+  // The retry that gets through brings the ticker back.
+  http.answerAll(kFeed3);
+  ASSERT_TRUE(check().fire());
+  EXPECT_TRUE(connectedLookShown());
+  EXPECT_FALSE(check().enabled());
+  EXPECT_EQ(refresh().interval(), 750);
+  EXPECT_TRUE(dataTimersRunning());
+  EXPECT_EQ(caption(Control::lblContract), "C1");
+  EXPECT_EQ(reports().size(), 2u);
+}
+
+TEST_F(QuoteTickerTest, APeriodOverflowStopsTheCycle) {
+  startConnected();
+  config.CONTRACTREFRESHTIME = kMax / 2 + 1;  // × 3 rows does not fit
+
+  // On a refresh it is trapped: nothing fires any more, the look stays.
+  ASSERT_TRUE(refresh().fire());
+  EXPECT_EQ(reports(), (std::vector<std::string>{"timerRefreshUrl_Timer : Overflow"}));
+  EXPECT_FALSE(dataTimersRunning());
+  EXPECT_FALSE(check().enabled());
+  EXPECT_TRUE(connectedLookShown());
+
+  // The start path passes it on, with the steps before it done.
+  EXPECT_THROW(ticker->StartQuoteFeed(), Failure);
+  EXPECT_FALSE(check().enabled());
+  EXPECT_TRUE(connectedLookShown());
+}
+
+TEST_F(QuoteTickerTest, ARefusedPeriodIsTrappedByTheRetryTimer) {
+  ticker->setCheckConnectionPeriod(1000);
+  http.answerAll(std::string());
+  ticker->StartQuoteFeed();
+  config.CONTRACTREFRESHTIME = -5;  // the timer refuses a negative period
+  http.answerAll(kFeed3);
+  ASSERT_TRUE(check().fire());
+  EXPECT_EQ(reports(),
+            (std::vector<std::string>{"timerCheckConnection_Timer : Invalid property value"}));
+  EXPECT_FALSE(dataTimersRunning());
+  EXPECT_FALSE(check().enabled());
+}
+
+struct ButtonCase {
+  Control button;
+  std::string code;
+  std::vector<std::string> pictures;  // USD, EUR, GBP, JPY
+  std::string handler;
+};
+
+TEST_F(QuoteTickerTest, EachButtonSelectsItsCurrencyAndReportsUnderItsOwnName) {
+  const std::vector<ButtonCase> cases = {
+      {Control::imgUSD, "USD", {"usd_on", "euro", "gbp", "jpy"}, "imgUSD_Click"},
+      {Control::imgEUR, "EUR", {"usd", "euro_on", "gbp", "jpy"}, "imgEUR_Click"},
+      {Control::imgGBP, "GBP", {"usd", "euro", "gbp_on", "jpy"}, "imgGBP_Click"},
+      {Control::imgJPY, "JPY", {"usd", "euro", "gbp", "jpy_on"}, "imgJPY_Click"},
+  };
+  // A period that overflows makes each start fail after its fetch, so the
+  // failure shows which name a click by the user reports under.
+  config.CONTRACTREFRESHTIME = kMax;
+  http.answerAll(kFeed3);
+  for (const ButtonCase& c : cases) {
+    SCOPED_TRACE(c.handler);
+    face.calls.clear();
+    ticker->onCurrencyClick(c.button);
+    EXPECT_EQ(currency, c.code);
+    EXPECT_EQ(std::vector<std::string>(face.calls.begin(), face.calls.begin() + 4),
+              (std::vector<std::string>{
+                  "picture imgUSD " + c.pictures[0], "picture imgEUR " + c.pictures[1],
+                  "picture imgGBP " + c.pictures[2], "picture imgJPY " + c.pictures[3]}));
+    EXPECT_EQ(http.requests.back().url, url(c.code));
+    EXPECT_EQ(reports().back(), c.handler + " : Overflow");
+  }
+  EXPECT_EQ(reports().size(), 4u);
+}
+
+TEST_F(QuoteTickerTest, AClickWhileConnectedRestartsForTheNewCurrency) {
+  startConnected();
+  ASSERT_TRUE(zelora().fire());
+  ASSERT_TRUE(footer().fire());
+  ticker->onCurrencyClick(Control::imgEUR);
+  EXPECT_EQ(http.requests.back().url, url("EUR"));
+  EXPECT_EQ(caption(Control::lblFooterDate), "(EURINR)");
+  EXPECT_EQ(caption(Control::lblContract), "C1");
+
+  // The same button again fetches again and starts both rotations over.
+  ASSERT_TRUE(zelora().fire());
+  ASSERT_TRUE(footer().fire());
+  ticker->onCurrencyClick(Control::imgEUR);
+  EXPECT_EQ(http.requests.size(), 3u);
+  EXPECT_EQ(ticker->state().contractIndex, 1);  // row 0 shown
+  EXPECT_EQ(ticker->state().footerPhase, 1);    // panel 0 shown
+  EXPECT_EQ(caption(Control::lblContract), "C1");
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(QuoteTickerTest, AFailedClickKeepsTheNewCurrencyForTheRetries) {
+  ticker->setCheckConnectionPeriod(config.CONNCHKTIME);
+  startConnected();
+  http.answerAll(std::string("<html><body>Bad gateway</body></html>"));
+  ticker->onCurrencyClick(Control::imgGBP);
+  EXPECT_TRUE(errorLookShown());
+  EXPECT_EQ(face.at(Control::imgGBP).picture, "gbp_on");
+  for (Control b : {Control::imgUSD, Control::imgEUR, Control::imgGBP, Control::imgJPY}) {
+    EXPECT_FALSE(face.at(b).enabled);
+  }
+  // The rotation of the previous currency does not go on behind the error look.
+  EXPECT_FALSE(dataTimersRunning());
+  ASSERT_TRUE(check().fire());
+  EXPECT_EQ(http.requests.back().url, url("GBP"));
+}
+
+struct DefaultCase {
+  std::string defaultCurrency;
+  std::vector<std::string> urls;
+  std::string usdPicture, eurPicture;
+};
+
+TEST_F(QuoteTickerTest, StartUpSelectsTheDefaultCurrencyOnlyWhenItIsOneOfTheCodes) {
+  const std::vector<DefaultCase> cases = {
+      {"EUR", {url("EUR"), url("EUR")}, "usd", "euro_on"},
+      {"eur", {url("eur")}, "usd_on", "euro"},  // the layout's pictures stay
+  };
+  for (const DefaultCase& c : cases) {
+    SCOPED_TRACE(c.defaultCurrency);
+    FakeFace freshFace;
+    FakeTimerFactory freshTimers;
+    FakeHttp freshHttp;
+    InternetAccess freshAccess{internetSettings, freshHttp};
+    freshHttp.answerAll(kFeed3);
+    config.DEFAULTCURR = c.defaultCurrency;
+    currency = c.defaultCurrency;  // as the configuration reader leaves it
+    QuoteTicker t(freshFace, freshTimers, freshAccess, config, currency, report);
+
+    // The window's start-up: the look, the period of the retries, the start.
+    t.OnLoadControls();
+    t.setCheckConnectionPeriod(config.CONNCHKTIME);
+    t.StartQuoteFeed();
+
+    std::vector<std::string> urls;
+    for (const auto& r : freshHttp.requests) urls.push_back(r.url);
+    EXPECT_EQ(urls, c.urls);
+    EXPECT_EQ(freshFace.at(Control::imgUSD).picture, c.usdPicture);
+    EXPECT_EQ(freshFace.at(Control::imgEUR).picture, c.eurPicture);
+    EXPECT_EQ(freshTimers.created.at(0)->interval(), 10000);
+    EXPECT_FALSE(freshTimers.created.at(0)->enabled());
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(QuoteTickerTest, AFailureInTheDefaultSelectionIsLoggedUnderOnLoadControls) {
+  config.DEFAULTCURR = "JPY";
+  config.CONTRACTREFRESHTIME = kMax;
+  http.answerAll(kFeed3);
+  ticker->OnLoadControls();
+  EXPECT_EQ(currency, "JPY");
+  EXPECT_EQ(reports(), (std::vector<std::string>{"OnLoadControls : Overflow"}));
+}
+
+TEST_F(QuoteTickerTest, TheRetryPeriodIsSetOnceAndNeverSwitchesTheTimer) {
+  http.answerAll(std::string());
+  ticker->StartQuoteFeed();  // fails while the retry period is still 0
+  EXPECT_TRUE(check().enabled());
+  EXPECT_FALSE(check().fire());
+  ticker->setCheckConnectionPeriod(config.CONNCHKTIME);
+  EXPECT_TRUE(check().running());
+
+  http.answerAll(kFeed3);
+  ASSERT_TRUE(check().fire());
+  ticker->setCheckConnectionPeriod(5000);
+  EXPECT_FALSE(check().enabled());
+  EXPECT_EQ(check().interval(), 5000);
+  EXPECT_THROW(ticker->setCheckConnectionPeriod(-1), Failure);
+}
+
+TEST_F(QuoteTickerTest, StopSilencesEveryTimer) {
+  ticker->setCheckConnectionPeriod(config.CONNCHKTIME);
+  startConnected();
+  ticker->stop();
+  for (FakeTimer* t : timers.created) EXPECT_FALSE(t->enabled());
+  const std::size_t fetches = http.requests.size();
+  for (FakeTimer* t : timers.created) EXPECT_FALSE(t->fire());
+  EXPECT_EQ(http.requests.size(), fetches);
+}
+
+}  // namespace
+}  // namespace mw::test
