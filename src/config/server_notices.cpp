@@ -1,9 +1,9 @@
 #include "config/server_notices.h"
 
-#include <string_view>
 #include <vector>
 
 #include "platform/failure.h"
+#include "support/shell_open.h"
 #include "support/text.h"
 
 namespace mw {
@@ -14,32 +14,11 @@ namespace {
 // when it is not empty and holds no HTML page.
 bool rejected(const std::string& body) { return body.empty() || containsHtmlPage(body); }
 
-bool isSchemeChar(char c, bool first) {
-  const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  if (first) return alpha;
-  return alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
-// The scheme in front of the first ":" of an address in lower case, or ""
-// when it has none.
-std::string schemeOf(std::string_view address) {
-  const std::size_t colon = address.find(':');
-  if (colon == std::string_view::npos || colon == 0) return {};
-  for (std::size_t i = 0; i < colon; ++i) {
-    if (!isSchemeChar(address[i], i == 0)) return {};
-  }
-  std::string scheme(address.substr(0, colon));
-  for (char& c : scheme) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return scheme;
-}
-
 // The download address comes from a document fetched over plain HTTP; only a
 // web address may reach the shell, never a file, program or script.
 void refuseUnlessWebAddress(const std::string& address) {
-  const std::string scheme = schemeOf(address);
-  if (scheme == "http" || scheme == "https") return;
+  if (isWebAddress(address)) return;
+  const std::string scheme = addressScheme(address);
   if (scheme.empty()) {
     throw Failure(
         "The download address was refused: it has no scheme, and only http and https "
