@@ -8,7 +8,6 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -177,6 +176,10 @@ int main(int argc, char** argv) {
     std::cerr << "exchange-sim: cannot listen on 127.0.0.1:" << options->port << "\n";
     return 1;
   }
+  // The socket already listens: connections wait in its queue until the loop
+  // below takes them. The port file comes last, so that a test that sees it
+  // also finds the line on standard output.
+  std::cout << "exchange-sim listening on http://127.0.0.1:" << port << std::endl;
   if (!options->portFile.empty() && !writePortFile(options->portFile, port)) {
     std::cerr << "exchange-sim: cannot write " << options->portFile << "\n";
     return 1;
@@ -187,15 +190,13 @@ int main(int argc, char** argv) {
     int signalNumber = 0;
     sigwait(&stopSignals, &signalNumber);
     simulator.stop();
-    // stop() has no effect before the accept loop runs, so repeat it until
-    // the loop has ended.
-    while (listening) {
-      server.stop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // stop() does nothing before the accept loop has started.
+    while (listening && !server.is_running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    server.stop();
   });
 
-  std::cout << "exchange-sim listening on http://127.0.0.1:" << port << std::endl;
   const bool ok = server.listen_after_bind();
   listening = false;
   // Wakes the stopper when the loop ended on its own; otherwise the signal

@@ -1,0 +1,502 @@
+// The exchange simulator, run as the real program and fetched over loopback.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "feed_generator.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::vector<std::string> split(const std::string& text, char delimiter) {
+  std::vector<std::string> pieces;
+  if (text.empty()) return pieces;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(delimiter, start)) != std::string::npos; start = at + 1) {
+    pieces.push_back(text.substr(start, at - start));
+  }
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+// A price text such as "-0.0125" in ten-thousandths.
+long tenThousandths(const std::string& price) {
+  const std::size_t dot = price.find('.');
+  const bool negative = price.starts_with('-');
+  const long whole = std::labs(std::stol(price.substr(0, dot)));
+  const long value = whole * 10000 + std::stol(price.substr(dot + 1));
+  return negative ? -value : value;
+}
+
+// A temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "simulator-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A child process, killed when the object goes unless it has already ended.
+class Child {
+ public:
+  Child(std::vector<std::string> args, const fs::path& output) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // The wait status once the process has ended, else nothing.
+  std::optional<int> ended() {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+    pid_ = -1;
+    return status;
+  }
+  void signal(int signalNumber) const { kill(pid_, signalNumber); }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The simulator on a free loopback port, run from a temporary folder that
+// takes its port file and its standard output.
+class SimulatorProcess {
+ public:
+  explicit SimulatorProcess(std::vector<std::string> extraArgs = {})
+      : child_(arguments(std::move(extraArgs)), dir_.path() / "stdout") {
+    for (int i = 0; i < 1000 && port_ == 0; ++i) {
+      std::ifstream in(dir_.path() / "port");
+      if (!(in >> port_)) port_ = 0;
+      if (port_ == 0 && child_.ended()) break;
+      if (port_ == 0) std::this_thread::sleep_for(10ms);
+    }
+    if (port_ == 0) throw std::runtime_error("the simulator did not start");
+  }
+
+  int port() const { return port_; }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  httplib::Result get(const std::string& path) const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(10s);
+    return client.Get(path.c_str());
+  }
+  std::string body(const std::string& path) const {
+    const httplib::Result r = get(path);
+    if (!r) throw std::runtime_error("no answer for " + path);
+    return r->body;
+  }
+
+  // Sends the signal and gives the wait status, or -1 when the process does not end.
+  int stopWith(int signalNumber) {
+    child_.signal(signalNumber);
+    for (int i = 0; i < 500; ++i) {
+      if (const std::optional<int> status = child_.ended()) return *status;
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+
+  std::string output() const {
+    std::ifstream in(dir_.path() / "stdout");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::vector<std::string> arguments(std::vector<std::string> extra) const {
+    std::vector<std::string> args = {
+        MW_EXCHANGE_SIM, "--port", "0", "--port-file", (dir_.path() / "port").string(),
+        "--seed",        "7"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+
+  TempDir dir_;
+  Child child_;
+  int port_ = 0;
+};
+
+bool matches(const std::string& text, const std::string& pattern) {
+  return std::regex_match(text, std::regex(pattern));
+}
+
+// The text of the first element of that name, or nothing.
+std::optional<std::string> element(const std::string& xml, const std::string& name) {
+  const std::regex pattern("<" + name + ">([^<]*)</" + name + ">");
+  std::smatch m;
+  if (!std::regex_search(xml, m, pattern)) return std::nullopt;
+  return m[1].str();
+}
+
+TEST(SimulatorTest, ConfigDocumentNamesEveryElementAndPointsBackAtItself) {
+  SimulatorProcess sim;
+  EXPECT_EQ(sim.output(), "exchange-sim listening on " + sim.base() + "\n");
+
+  const std::string config = sim.body("/quellam/mwconfig.xml");
+  EXPECT_EQ(config.find("html"), std::string::npos) << "the gadget refuses such a document";
+  const std::vector<std::string> addresses = {
+      "SITEURL",           "MARKETURL", "PRURL",   "PCURL",    "CIRCULARSURL", "EVENTSURL",
+      "CURRENCYUPDATEURL", "MWURL",     "NEWSURL", "CHARTURL", "VERSIONURL",   "MSGURL",
+      "DOWNLOADURL"};
+  for (const std::string& name : addresses) {
+    const std::optional<std::string> url = element(config, name);
+    ASSERT_TRUE(url) << name;
+    ASSERT_TRUE(url->starts_with(sim.base() + "/")) << name << ": " << *url;
+    // Every address is served, so a click in a demo never ends on an error.
+    const httplib::Result r =
+        sim.get(url->substr(sim.base().size()) + (name == "MWURL" ? "?app=kovap&cur=USD" : ""));
+    ASSERT_TRUE(r) << name;
+    EXPECT_EQ(r->status, 200) << name;
+  }
+  EXPECT_EQ(element(config, "MWURL"), sim.base() + "/quellam/marketwatch");
+  EXPECT_EQ(element(config, "CONTRACTREFRESHTIME"), "3000");
+  EXPECT_EQ(element(config, "CONNCHKTIME"), "10000");
+  EXPECT_TRUE(element(config, "FileName"));
+  EXPECT_EQ(element(config, "DEFAULTCURR"), "USD");
+
+  EXPECT_EQ(sim.body("/quellam/version.txt"),
+            std::string(MW_PROJECT_VERSION) +
+                "$$A new version of Zelora Market Watch is available. Do you want to download "
+                "it now?");
+  EXPECT_EQ(sim.body("/quellam/message.txt"), "");
+}
+
+TEST(SimulatorTest, CommandLineShapesTheDocumentsAndStartsFaults) {
+  SimulatorProcess sim({"--version", "2.0.1", "--prompt", "Get it", "--message", "Closed today",
+                        "--default-currency", "JPY", "--contract-period", "2500",
+                        "--reconnect-period=500", "--fault", "feed=empty-rows", "--fault",
+                        "config=delay=1"});
+  const std::string config = sim.body("/quellam/mwconfig.xml");
+  EXPECT_EQ(element(config, "DEFAULTCURR"), "JPY");
+  EXPECT_EQ(element(config, "CONTRACTREFRESHTIME"), "2500");
+  EXPECT_EQ(element(config, "CONNCHKTIME"), "500");
+  EXPECT_EQ(sim.body("/quellam/version.txt"), "2.0.1$$Get it");
+  EXPECT_EQ(sim.body("/quellam/message.txt"), "Closed today");
+  EXPECT_TRUE(sim.body("/quellam/marketwatch?app=kovap&cur=JPY").starts_with("#"));
+}
+
+TEST(SimulatorTest, FeedGivesEachCurrencyItsContractsAndWalksThePrices) {
+  SimulatorProcess sim;
+  const std::map<std::string, std::size_t> contracts = {
+      {"USD", 4}, {"EUR", 3}, {"GBP", 5}, {"JPY", 6}};
+  const std::regex price(R"(-?\d+\.\d{4})");
+  const std::regex footerDate(R"(\d\d-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-\d{4})");
+
+  for (const auto& [currency, count] : contracts) {
+    SCOPED_TRACE(currency);
+    std::vector<long> settlements;  // ltp - change, the same in every answer
+    std::vector<std::string> lastPrices;
+    bool moved = false;
+    for (int request = 0; request < 2; ++request) {
+      const std::string feed = sim.body("/quellam/marketwatch?app=kovap&cur=" + currency);
+      const std::vector<std::string> sections = split(feed, '#');
+      ASSERT_EQ(sections.size(), 3u) << feed;
+
+      const std::vector<std::string> rows = split(sections[0], '$');
+      ASSERT_EQ(rows.size(), count) << feed;
+      std::vector<std::string> prices;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::vector<std::string> f = split(rows[i], '|');
+        ASSERT_EQ(f.size(), 4u) << rows[i];
+        EXPECT_TRUE(matches(f[0], currency + R"(INR \d\d[A-Z]{3}\d{4})")) << rows[i];
+        ASSERT_TRUE(std::regex_match(f[1], price)) << rows[i];
+        ASSERT_TRUE(std::regex_match(f[2], price)) << rows[i];
+        const long change = tenThousandths(f[2]);
+        EXPECT_EQ(f[3], change > 0 ? "+" : change < 0 ? "-" : "=") << rows[i];
+        const long settlement = tenThousandths(f[1]) - change;
+        if (request == 0) {
+          settlements.push_back(settlement);
+        } else {
+          EXPECT_EQ(settlement, settlements[i]) << "the change is not against the settlement";
+          moved = moved || f[1] != lastPrices[i];
+        }
+        prices.push_back(f[1]);
+      }
+      lastPrices = prices;
+
+      const std::vector<std::string> footer = split(sections[1], '|');
+      ASSERT_EQ(footer.size(), 4u) << sections[1];
+      EXPECT_TRUE(matches(footer[0], R"(\d+\.\d\d)")) << footer[0];
+      EXPECT_TRUE(matches(footer[1], R"(\d+)")) << footer[1];
+      EXPECT_TRUE(std::regex_match(footer[2], price)) << footer[2];
+      EXPECT_TRUE(std::regex_match(footer[3], footerDate)) << footer[3];
+      EXPECT_TRUE(matches(sections[2], R"(\d\d:\d\d:\d\d)")) << sections[2];
+    }
+    EXPECT_TRUE(moved) << "prices did not move between two requests";
+  }
+
+  for (const std::string path :
+       {"/quellam/marketwatch?app=kovap&cur=CHF",
+        "/quellam/marketwatch?app=kovap&cur=", "/quellam/marketwatch?app=kovap"}) {
+    const httplib::Result r = sim.get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 200) << path;
+    EXPECT_EQ(r->body, "") << path;
+  }
+}
+
+struct FaultCase {
+  std::string doc;
+  std::string kind;
+  std::string path;
+  // Checks the faulty answer; a null result means no answer at all.
+  std::function<void(const httplib::Result&)> check;
+};
+
+TEST(SimulatorTest, FaultSwitchedAtRunTimeChangesTheAnswerAndClearRestoresIt) {
+  SimulatorProcess sim;
+  sim.body("/control/set?doc=message&body=Market%20closed");
+  const std::string feed = "/quellam/marketwatch?app=kovap&cur=USD";
+  const auto sectionCount = [](const httplib::Result& r) { return split(r->body, '#').size(); };
+  const std::vector<FaultCase> cases = {
+      {"config", "html", "/quellam/mwconfig.xml",
+       [](const httplib::Result& r) {
+         EXPECT_EQ(r->status, 200);
+         EXPECT_TRUE(r->body.starts_with("<html>")) << r->body;
+       }},
+      {"message", "html-attr", "/quellam/message.txt",
+       [](const httplib::Result& r) {
+         EXPECT_TRUE(r->body.starts_with("<html lang=\"en\">")) << r->body;
+         std::string upper = r->body;
+         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         EXPECT_EQ(upper.find("<HTML>"), std::string::npos);
+       }},
+      {"version", "empty", "/quellam/version.txt",
+       [](const httplib::Result& r) {
+         EXPECT_EQ(r->status, 200);
+         EXPECT_EQ(r->body, "");
+       }},
+      {"feed", "status500", feed,
+       [](const httplib::Result& r) {
+         EXPECT_EQ(r->status, 500);
+         EXPECT_FALSE(r->body.empty());
+       }},
+      {"feed", "no-sections", feed,
+       [&](const httplib::Result& r) {
+         EXPECT_EQ(sectionCount(r), 1u);
+         EXPECT_EQ(split(r->body, '$').size(), 4u) << r->body;
+       }},
+      {"feed", "one-section", feed,
+       [&](const httplib::Result& r) { EXPECT_EQ(sectionCount(r), 2u) << r->body; }},
+      {"feed", "empty-rows", feed,
+       [&](const httplib::Result& r) {
+         EXPECT_EQ(sectionCount(r), 3u);
+         EXPECT_TRUE(r->body.starts_with("#")) << r->body;
+       }},
+      {"feed", "drop", feed,
+       [](const httplib::Result& r) { EXPECT_FALSE(r) << "answered " << r->status; }},
+      {"message", "oversized", "/quellam/message.txt",
+       [](const httplib::Result& r) { EXPECT_EQ(r->body.size(), 9u * 1024u * 1024u); }},
+      {"feed", "none", feed, [&](const httplib::Result& r) { EXPECT_EQ(sectionCount(r), 3u); }},
+  };
+
+  // The normal answers, to compare with after each clear.
+  const auto normal = [&](const std::string& path) {
+    const httplib::Result r = sim.get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 200) << path;
+    if (path == feed) {
+      EXPECT_EQ(sectionCount(r), 3u) << r->body;
+      EXPECT_FALSE(r->body.starts_with("#")) << r->body;
+    } else if (path == "/quellam/message.txt") {
+      EXPECT_EQ(r->body, "Market closed");
+    } else {
+      EXPECT_TRUE(
+          r->body.starts_with(path == "/quellam/version.txt" ? MW_PROJECT_VERSION "$$" : "<?xml"))
+          << r->body;
+    }
+  };
+
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.doc + "=" + c.kind);
+    EXPECT_EQ(sim.body("/control/fault?doc=" + c.doc + "&kind=" + c.kind), "ok\n");
+    const httplib::Result r = sim.get(c.path);
+    if (c.kind != "drop") {
+      ASSERT_TRUE(r) << "no answer";
+    }
+    c.check(r);
+    sim.body("/control/clear");
+    normal(c.path);
+  }
+
+  // Set by POST with an unencoded "=" in the kind: the answer is only late.
+  {
+    httplib::Client client("127.0.0.1", sim.port());
+    const httplib::Result set = client.Post("/control/fault?doc=version&kind=delay=300");
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->status, 200);
+    const auto start = std::chrono::steady_clock::now();
+    normal("/quellam/version.txt");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+    sim.body("/control/clear");
+  }
+
+  // Unknown faults, and the feed's section faults for another document, are refused.
+  for (const std::string query : {"doc=feed&kind=broken", "doc=config&kind=empty-rows",
+                                  "doc=pages&kind=html", "doc=feed&kind=delay=soon"}) {
+    const httplib::Result r = sim.get("/control/fault?" + query);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << query;
+  }
+  normal(feed);
+}
+
+TEST(SimulatorTest, RequestLogListsRequestsInArrivalOrderWithoutControlRequests) {
+  SimulatorProcess sim;
+  sim.body("/quellam/mwconfig.xml");
+  EXPECT_EQ(sim.body("/control/reset-log"), "ok\n");
+
+  sim.body("/quellam/mwconfig.xml");
+  sim.body("/quellam/marketwatch?app=kovap&cur=EUR");
+  sim.body("/control/set?doc=version&body=1.0.26");
+  sim.body("/quellam/version.txt");
+  sim.body("/pages/news");
+  sim.get("/quellam/nothing-here");
+  sim.body("/quellam/marketwatch?app=kovap&cur=");
+
+  EXPECT_EQ(sim.body("/control/requests"),
+            "GET /quellam/mwconfig.xml\n"
+            "GET /quellam/marketwatch?app=kovap&cur=EUR\n"
+            "GET /quellam/version.txt\n"
+            "GET /pages/news\n"
+            "GET /quellam/nothing-here\n"
+            "GET /quellam/marketwatch?app=kovap&cur=\n");
+}
+
+TEST(SimulatorTest, ControlSetReplacesTheNoticeTextsUrlDecoded) {
+  SimulatorProcess sim;
+  sim.body("/control/set?doc=message&body=Trading%20halted%0Auntil%2010%3A00");
+  sim.body("/control/set?doc=version&body=1.0.26");
+  sim.body("/control/set?doc=prompt&body=Update%20now%3F");
+  EXPECT_EQ(sim.body("/quellam/message.txt"), "Trading halted\nuntil 10:00");
+  EXPECT_EQ(sim.body("/quellam/version.txt"), "1.0.26$$Update now?");
+  const httplib::Result refused = sim.get("/control/set?doc=config&body=x");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+}
+
+TEST(SimulatorTest, StopsCleanlyOnInterruptAndTerminate) {
+  for (const int signalNumber : {SIGINT, SIGTERM}) {
+    SimulatorProcess sim({"--fault", "version=delay=60000"});
+    // An answer held back must not keep the server from stopping.
+    std::thread late([&] { sim.get("/quellam/version.txt"); });
+    std::this_thread::sleep_for(100ms);
+    const int status = sim.stopWith(signalNumber);
+    late.join();
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << signalNumber << ", status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
+// The contract months follow the exchange's calendar: expiry two working days
+// before the month's last working day.
+TEST(FeedGeneratorTest, ExpiriesRollToTheNextMonthAfterExpiryDay) {
+  using namespace std::chrono;
+  struct Case {
+    year_month_day today;
+    std::vector<year_month_day> expected;
+  };
+  const std::vector<Case> cases = {
+      // Last working day Thu 31 Dec; Jan 2027 ends on a Sunday.
+      {2026y / December / 16, {2026y / December / 29, 2027y / January / 27}},
+      {2026y / December / 29, {2026y / December / 29, 2027y / January / 27}},
+      {2026y / December / 30, {2027y / January / 27, 2027y / February / 24}},
+      // Last working day Fri 29 May 2026 (31 is a Sunday): expiry Wed 27.
+      {2026y / May / 1, {2026y / May / 27, 2026y / June / 26}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sim::FeedGenerator::expiries(c.today, 2), c.expected)
+        << static_cast<int>(c.today.year()) << "-" << static_cast<unsigned>(c.today.month()) << "-"
+        << static_cast<unsigned>(c.today.day());
+  }
+}
+
+TEST(FeedGeneratorTest, LongWalkStaysNearTheSettlementWithSignsThatAgree) {
+  using namespace std::chrono;
+  const local_seconds now = local_days{2026y / December / 16} + 10h;
+  sim::FeedGenerator generator(3);
+  std::set<std::string> signs;
+  for (int i = 0; i < 500; ++i) {
+    const sim::FeedSections feed = *generator.next("JPY", now);
+    for (const std::string& row : feed.rows) {
+      const std::vector<std::string> f = split(row, '|');
+      ASSERT_EQ(f.size(), 4u) << row;
+      const long ltp = tenThousandths(f[1]);
+      const long change = tenThousandths(f[2]);
+      ASSERT_EQ(f[3], change > 0 ? "+" : change < 0 ? "-" : "=") << row;
+      ASSERT_LE(std::labs(change) * 50, ltp) << "more than 2% away from the settlement: " << row;
+      signs.insert(f[3]);
+    }
+  }
+  EXPECT_EQ(signs.size(), 3u) << "the walk never crossed or met the settlement";
+}
+
+TEST(FeedGeneratorTest, SameSeedGivesTheSameWalkAndContractNamesFollowTheDate) {
+  using namespace std::chrono;
+  const local_seconds now = local_days{2026y / December / 30} + 14h + 32min + 5s;
+  sim::FeedGenerator a(42);
+  sim::FeedGenerator b(42);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(a.next("GBP", now)->text(), b.next("GBP", now)->text());
+
+  const sim::FeedSections feed = *a.next("USD", now);
+  ASSERT_EQ(feed.rows.size(), 4u);
+  EXPECT_TRUE(feed.rows[0].starts_with("USDINR 27JAN2027|")) << feed.rows[0];
+  EXPECT_TRUE(feed.footer.ends_with("|30-Dec-2026")) << feed.footer;
+  EXPECT_EQ(feed.time, "14:32:05");
+  EXPECT_FALSE(a.next("usd", now)) << "codes are compared with letter case";
+}
+
+}  // namespace
