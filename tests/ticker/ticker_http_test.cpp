@@ -1,0 +1,112 @@
+// The feed fetched through the real HTTP client from the exchange simulator.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "curl/curl_transfer.h"
+#include "fakes/fake_face.h"
+#include "fakes/fake_services.h"
+#include "fakes/fake_timer.h"
+#include "harness/child_process.h"
+#include "log_harness.h"
+#include "support/text.h"
+#include "ticker/quote_feed.h"
+#include "ticker/quote_ticker.h"
+
+namespace mw::test {
+namespace {
+
+class TickerHttpTest : public ::testing::Test {
+ protected:
+  TickerHttpTest() {
+    http.setTimeout(std::chrono::milliseconds(5000));
+    config.MWURL = sim.url("/quellam/marketwatch?app=kovap");
+    config.CONTRACTREFRESHTIME = 3000;
+    config.logFolder = "/logs";
+  }
+
+  std::string control(const std::string& query) {
+    CurlTransfer c;
+    return c.OpenURL(sim.url("/control/" + query));
+  }
+  std::vector<std::string> reports() const { return logs.reports(config.logFolder); }
+
+  Simulator sim;
+  LogHarness logs;
+  ConfigSettings config;
+  Reporter report{logs.log, config.logFolder};
+  FakeInternetSettings internetSettings;  // no proxy: direct
+  CurlTransfer http;
+  InternetAccess access{internetSettings, http};
+};
+
+TEST_F(TickerHttpTest, FeedAddressValidityAndParseOverHttp) {
+  QuoteSnapshot snapshot;
+  QuoteFeed feed(access, snapshot, report);
+
+  ASSERT_TRUE(feed.GetConnectionStatus(config.MWURL, "EUR"));
+  ASSERT_TRUE(feed.GetZeloraUrlData(feed.lastFeedText()));
+  ASSERT_EQ(snapshot.contractRows.size(), 3u) << feed.lastFeedText();
+  for (const std::string& row : snapshot.contractRows) {
+    EXPECT_EQ(splitText(row, "|").size(), 4u) << row;
+  }
+  EXPECT_FALSE(snapshot.feedTime.empty());
+
+  control("fault?doc=feed&kind=html-attr");
+  EXPECT_FALSE(feed.GetConnectionStatus(config.MWURL, "EUR"));
+  EXPECT_EQ(feed.lastFeedText().rfind("<html lang=", 0), 0u) << feed.lastFeedText();
+
+  control("fault?doc=feed&kind=empty");
+  EXPECT_FALSE(feed.GetConnectionStatus(config.MWURL, "EUR"));
+  EXPECT_TRUE(reports().empty());
+
+  // A connection closed without an answer is a failed fetch, logged.
+  control("fault?doc=feed&kind=drop");
+  EXPECT_FALSE(feed.GetConnectionStatus(config.MWURL, "EUR"));
+  EXPECT_EQ(feed.lastFeedText(), "");
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].rfind("GetConnectionStatus : ", 0), 0u) << reports()[0];
+
+  // Every fetch asked for the code as given (a dropped answer may be retried
+  // once by the client on a fresh connection).
+  const std::vector<std::string> requests = splitText(control("requests"), "\n");
+  ASSERT_GE(requests.size(), 5u);  // four fetches and the empty piece after the last line
+  for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
+    EXPECT_EQ(requests[i], "GET /quellam/marketwatch?app=kovap&cur=EUR");
+  }
+}
+
+TEST_F(TickerHttpTest, TickerLosesAndRegainsTheFeed) {
+  FakeFace face;
+  FakeTimerFactory timers;
+  std::string currency = "USD";
+  QuoteTicker ticker(face, timers, access, config, currency, report);
+  ticker.setCheckConnectionPeriod(10000);
+  FakeTimer& check = *timers.created.at(0);
+  FakeTimer& refresh = *timers.created.at(2);
+
+  ticker.onCurrencyClick(Control::imgJPY);
+  EXPECT_EQ(face.at(Control::lblConnectionStatus).visible, false);
+  EXPECT_EQ(ticker.snapshot().contractRows.size(), 6u);
+  EXPECT_EQ(refresh.interval(), 6 * 3000);
+  EXPECT_EQ(face.at(Control::lblFooterDate).caption, "(JPYINR)");
+  EXPECT_EQ(splitText(ticker.snapshot().contractRows[0], "|")[0],
+            face.at(Control::lblContract).caption);
+
+  control("fault?doc=feed&kind=html");
+  ASSERT_TRUE(refresh.fire());
+  EXPECT_EQ(face.at(Control::lblConnectionStatus).caption, "Error in Connection...");
+  EXPECT_TRUE(check.running());
+  EXPECT_FALSE(refresh.enabled());
+
+  control("clear");
+  ASSERT_TRUE(check.fire());
+  EXPECT_FALSE(face.at(Control::lblConnectionStatus).visible);
+  EXPECT_FALSE(check.enabled());
+  EXPECT_TRUE(refresh.running());
+  EXPECT_TRUE(reports().empty());
+}
+
+}  // namespace
+}  // namespace mw::test
