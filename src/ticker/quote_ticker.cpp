@@ -156,6 +156,8 @@ void QuoteTicker::Impl::refresh() {
 }
 
 void QuoteTicker::Impl::start() {
+  // Only the reconnection timer runs behind the error look: a click that fails
+  // while connected must not leave the old rotation and refreshes going.
   const auto failed = [this] {
     stopDataTimers();
     timerCheckConnection->setEnabled(true);
