@@ -49,12 +49,12 @@ std::optional<Number> number(std::string_view text) {
   return value;
 }
 
-bool addFault(std::string_view spec, sim::Settings& settings) {
-  const std::size_t eq = spec.find('=');
+bool addFault(std::string_view docAndKind, sim::Settings& settings) {
+  const std::size_t eq = docAndKind.find('=');
   if (eq == std::string_view::npos) return false;
-  const std::optional<sim::Doc> doc = sim::parseDoc(spec.substr(0, eq));
+  const std::optional<sim::Doc> doc = sim::parseDoc(docAndKind.substr(0, eq));
   if (!doc) return false;
-  const std::optional<sim::Fault> fault = sim::parseFault(spec.substr(eq + 1), *doc);
+  const std::optional<sim::Fault> fault = sim::parseFault(docAndKind.substr(eq + 1), *doc);
   if (!fault) return false;
   settings.faults[*doc] = *fault;
   return true;
