@@ -1,0 +1,221 @@
+#include "desktop/qt_popup_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QTest>
+
+#include "app/gadget_menu.h"
+#include "desktop/icons16.h"
+#include "fakes/fake_face.h"
+#include "fakes/fake_services.h"
+#include "fakes/fake_window.h"
+#include "fakes/memory_file_system.h"
+#include "support/error_log.h"
+
+namespace mw {
+namespace {
+
+QImage picture(const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage(); }
+
+// The visible, non-separator actions of a menu, as their texts.
+QStringList texts(const QMenu* menu) {
+  QStringList out;
+  for (const QAction* a : menu->actions())
+    out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  return out;
+}
+
+QAction* actionNamed(const QMenu* menu, const QString& text) {
+  for (QAction* a : menu->actions()) {
+    if (a->text() == text) return a;
+  }
+  return nullptr;
+}
+
+class QtPopupMenuTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<PopupMenuObject> owned = std::make_unique<QtPopupMenu>();
+  QtPopupMenu* menu = static_cast<QtPopupMenu*>(owned.get());
+  test::FakeImageList icons = test::FakeImageList::icons16();
+  std::vector<std::int32_t> clicks;
+
+  void SetUp() override {
+    menu->IconList(icons);
+    menu->setClickHandler([this](std::int32_t item) { clicks.push_back(item); });
+  }
+  void TearDown() override {
+    owned.reset();
+    QApplication::processEvents();  // pending deletions and clicks of this test
+  }
+
+  QMenu* show() {
+    menu->ShowAtCursor(100, 100, 0, PopupMenuObject::kTrue);
+    QMenu* shown = menu->shownMenu();
+    EXPECT_NE(shown, nullptr);
+    if (shown) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
+    }
+    return shown;
+  }
+  static void click(QMenu* shown, QAction* action) {
+    ASSERT_NE(action, nullptr);
+    QTest::mouseClick(shown, Qt::LeftButton, {}, shown->actionGeometry(action).center());
+  }
+};
+
+// The gadget's own menu, built by its logic, as the user sees it.
+TEST_F(QtPopupMenuTest, ShowsTheGadgetMenuWithSubmenusSeparatorsAndIcons) {
+  test::FakeWindow window;
+  test::FakeFace face;
+  test::FakeShell shell;
+  test::FakeTray tray;
+  test::MemoryFileSystem fs;
+  test::FakeClock clock;
+  ErrorLog log(fs, clock);
+  const std::string folder = "/logs";
+  Reporter report(log, folder);
+  ShellOpen opener(shell, "Gadget");
+  TrayState trayState(window, tray, owned, report);
+  ConfigSettings settings;
+  settings.SITEURL = "http://www.zelora.example/";
+  settings.MARKETURL = "http://www.zelora.example/market";
+  GadgetMenu gadgetMenu(GadgetMenu::Context{window, face, shell, opener, owned, trayState, settings,
+                                            report, "WWW.ZELORA.EXAMPLE", "Version 1.0.25", [] {}});
+  gadgetMenu.createMenus();
+  ASSERT_TRUE(fs.files.empty()) << "the build failed";
+  menu->RestoreMenu("SysTray");
+
+  QMenu* shown = show();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(texts(shown), (QStringList{"WWW.ZELORA.EXAMPLE", "Quick Links", "-", "A&bout", "-",
+                                       "Mi&nimize", "&Restore", "-", "E&xit"}));
+  QAction* quickLinks = actionNamed(shown, "Quick Links");
+  ASSERT_NE(quickLinks, nullptr);
+  ASSERT_NE(quickLinks->menu(), nullptr);
+  EXPECT_EQ(texts(quickLinks->menu()),
+            (QStringList{"Market Data", "Circulars", "Press Release", "Press Coverage", "Events",
+                         "Currency Updates"}));
+  QAction* about = actionNamed(shown, "A&bout");
+  ASSERT_NE(about->menu(), nullptr);
+  EXPECT_EQ(texts(about->menu()), QStringList{"Version 1.0.25"});
+  EXPECT_FALSE(actionNamed(shown, "&Restore")->isEnabled());
+  EXPECT_TRUE(actionNamed(shown, "Mi&nimize")->isEnabled());
+
+  // Each icon index finds its picture through the list's key.
+  const std::pair<QAction*, const char*> pictures[] = {
+      {actionNamed(shown, "WWW.ZELORA.EXAMPLE"), "zelora"},
+      {actionNamed(shown, "&Restore"), "maximize"},
+      {actionNamed(quickLinks->menu(), "Press Coverage"), "pr"},
+      {actionNamed(about->menu(), "Version 1.0.25"), "about"},
+  };
+  for (const auto& [action, key] : pictures) {
+    ASSERT_NE(action, nullptr) << key;
+    ASSERT_FALSE(icon16(key).isNull()) << key << " is missing from the resources";
+    EXPECT_EQ(picture(action->icon()), picture(icon16(key))) << key;
+  }
+  EXPECT_TRUE(shown->actions()[2]->icon().isNull()) << "a separator has no picture";
+}
+
+TEST_F(QtPopupMenuTest, KeepsKeysDataAndTheSecondText) {
+  EXPECT_EQ(menu->AddItem("Quick Links", "QL", 0, 0, -1, 0, true, "QL"), 1);
+  EXPECT_EQ(menu->AddItem("Market Data", "", -32768, 1, 2, 0, true, "http://m.example/"), 2);
+  EXPECT_EQ(menu->AddItem("E&xit", "Alt+F4", 0, 0, 4, 0, true, "close"), 3);
+  EXPECT_EQ(menu->IndexForKey("close"), 3);
+  EXPECT_EQ(menu->IndexForKey("none"), 0);
+  EXPECT_EQ(menu->ItemKey(2), "http://m.example/");
+  EXPECT_EQ(menu->ItemData(2), -32768);
+  EXPECT_THROW(menu->ItemKey(4), Failure);
+  EXPECT_THROW(menu->ItemEnabled(0, true), Failure);
+  EXPECT_THROW(menu->AddItem("x", "", 0, 9, -1, 0, true, ""), Failure);
+  EXPECT_THROW(menu->AddItem("x", "", 0, 0, 13, 0, true, ""), Failure);
+
+  QMenu* shown = show();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(texts(shown), (QStringList{"Quick Links", "E&xit\tAlt+F4"}));
+}
+
+TEST_F(QtPopupMenuTest, EnabledStateHoldsAcrossStoreAndRestore) {
+  menu->AddItem("Mi&nimize", "", 0, 0, -1, 0, true, "minimize");
+  menu->AddItem("&Restore", "", 0, 0, -1, 0, false, "restore");
+  menu->StoreMenu("SysTray");
+
+  // As the window is hidden between two showings.
+  menu->ItemEnabled(menu->IndexForKey("restore"), true);
+  menu->ItemEnabled(menu->IndexForKey("minimize"), false);
+  menu->ClearItems();
+  EXPECT_EQ(menu->IndexForKey("restore"), 0);
+  menu->RestoreMenu("SysTray");
+  menu->RestoreMenu("never stored");  // leaves the current set alone
+
+  QMenu* shown = show();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FALSE(actionNamed(shown, "Mi&nimize")->isEnabled());
+  EXPECT_TRUE(actionNamed(shown, "&Restore")->isEnabled());
+
+  menu->ItemEnabled(menu->IndexForKey("restore"), false);  // an open menu follows
+  EXPECT_FALSE(actionNamed(shown, "&Restore")->isEnabled());
+}
+
+TEST_F(QtPopupMenuTest, AChosenItemReachesTheHandlerAfterTheMenuHasClosed) {
+  menu->AddItem("Quick Links", "", 0, 0, -1, 0, true, "QL");
+  menu->AddItem("Market Data", "", -32768, 1, -1, 0, true, "http://m.example/");
+  menu->AddItem("-", "", 0, 0, -1, 0, true, "");
+  menu->AddItem("E&xit", "", 0, 0, -1, 0, true, "close");
+
+  QMenu* shown = show();
+  ASSERT_NE(shown, nullptr);
+  click(shown, actionNamed(shown, "E&xit"));
+  EXPECT_TRUE(clicks.empty()) << "not inside QMenu's own handling";
+  EXPECT_FALSE(shown->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !clicks.empty(); }));
+  EXPECT_EQ(clicks, std::vector<std::int32_t>{4});
+
+  // An item of a submenu gives its own index.
+  shown = show();
+  ASSERT_NE(shown, nullptr);
+  QMenu* sub = actionNamed(shown, "Quick Links")->menu();
+  ASSERT_NE(sub, nullptr);
+  sub->popup(shown->mapToGlobal(shown->actionGeometry(sub->menuAction()).topRight()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+  click(sub, actionNamed(sub, "Market Data"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clicks.size() == 2; }));
+  EXPECT_EQ(clicks.back(), 2);
+}
+
+TEST_F(QtPopupMenuTest, TheHandlerMayDestroyTheMenuObject) {
+  menu->AddItem("E&xit", "", 0, 0, -1, 0, true, "close");
+  bool released = false;
+  menu->setClickHandler([this, &released](std::int32_t item) {
+    // What the exit item does: empty the menu, then release the object.
+    owned->ClearItems();
+    owned.reset();
+    released = true;
+    clicks.push_back(item);
+  });
+  QMenu* shown = show();
+  ASSERT_NE(shown, nullptr);
+  QPointer<QMenu> watch(shown);
+  click(shown, actionNamed(shown, "E&xit"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return released; }));
+  EXPECT_EQ(owned, nullptr);
+  EXPECT_EQ(clicks, std::vector<std::int32_t>{1});
+  QApplication::processEvents();
+  EXPECT_TRUE(watch.isNull()) << "the menu went with its object";
+}
+
+TEST_F(QtPopupMenuTest, AClickQueuedForAnObjectThatIsGoneIsDropped) {
+  menu->AddItem("E&xit", "", 0, 0, -1, 0, true, "close");
+  QMenu* shown = show();
+  ASSERT_NE(shown, nullptr);
+  actionNamed(shown, "E&xit")->trigger();  // the click is now queued
+  owned.reset();
+  QApplication::processEvents();
+  EXPECT_TRUE(clicks.empty());
+}
+
+}  // namespace
+}  // namespace mw
