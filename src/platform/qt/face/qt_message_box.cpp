@@ -7,8 +7,9 @@ namespace mw {
 MessageResult QtMessageBox::show(const std::string& text, const std::string& title,
                                  MessageButtons buttons, MessageIcon icon) {
   QMessageBox box;
-  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // Modality first: setting it rebuilds the window flags.
   box.setWindowModality(Qt::ApplicationModal);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box.setTextFormat(Qt::PlainText);
   box.setWindowTitle(QString::fromStdString(title));
   box.setText(QString::fromStdString(text));

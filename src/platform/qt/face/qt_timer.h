@@ -22,8 +22,9 @@ class QtTimer final : public Timer {
   std::int32_t interval() const override { return interval_; }
   void setHandler(std::function<void()> handler) override;
 
-  // Whether the underlying timer is counting.
+  // Whether the underlying timer is counting, and how long until it fires.
   bool counting() const { return timer_.isActive(); }
+  int remainingMs() const { return timer_.remainingTime(); }
 
  private:
   void tick();

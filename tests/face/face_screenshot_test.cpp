@@ -1,0 +1,132 @@
+// The face as the user sees it, compared with reference pictures at device
+// pixel ratios 1 and 2. MW_UPDATE_REFERENCES=1 writes the references afresh.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "face/gadget_widget.h"
+
+namespace mw::test {
+namespace {
+
+// Room for antialiasing to differ a little, none for a label one pixel off:
+// that alone changes about half a percent of the face.
+constexpr int kTolerance = 8;                // per channel
+constexpr double kRequiredMatching = 0.998;  // of all pixels
+
+const Control kDataLabels[] = {Control::lblDate,      Control::lblContract, Control::lblPriceChange,
+                               Control::lblLTP,       Control::lblHeading,  Control::lblValue,
+                               Control::lblFooterDate};
+const Control kCurrencies[] = {Control::imgUSD, Control::imgEUR, Control::imgGBP, Control::imgJPY};
+
+// What the feed cycle sets for its connecting look.
+void connectingLook(Face& f) {
+  for (Control c : kDataLabels) f.setVisible(c, false);
+  f.setVisible(Control::imgConnectionBand, true);
+  f.setVisible(Control::lblConnectionStatus, true);
+  f.setForeColor(Control::lblConnectionStatus, Rgb{0, 255, 0});
+  f.setCaption(Control::lblConnectionStatus, "Trying to connect...");
+  f.setFontName(Control::lblConnectionStatus, "Verdana");
+}
+
+// The connected look, then the first contract and footer panel of a feed.
+void connectedLook(Face& f) {
+  connectingLook(f);
+  for (Control c : kDataLabels) f.setVisible(c, true);
+  f.setVisible(Control::imgConnectionBand, false);
+  f.setVisible(Control::imgLogo, false);
+  f.setVisible(Control::imgLTPChange, true);
+  f.setVisible(Control::lblConnectionStatus, false);
+  for (Control c : kCurrencies) f.setEnabled(c, true);
+  f.setCaption(Control::lblContract, "USDINR 29DEC2026");
+  f.setCaption(Control::lblLTP, "84.1250");
+  f.setCaption(Control::lblPriceChange, "0.1325");
+  f.setPicture(Control::imgLTPChange, "up");
+  f.setCaption(Control::lblDate, "14:32:05");
+  f.setCaption(Control::lblHeading, "Total Value (In Crores)");
+  f.setCaption(Control::lblValue, "1234.56");
+  f.setCaption(Control::lblFooterDate, "(USDINR)");
+}
+
+// The error look.
+void errorLook(Face& f) {
+  for (Control c : kDataLabels) f.setVisible(c, false);
+  f.setVisible(Control::imgConnectionBand, true);
+  f.setVisible(Control::imgLogo, true);
+  f.setVisible(Control::imgLTPChange, false);
+  f.setVisible(Control::lblConnectionStatus, true);
+  f.setForeColor(Control::lblConnectionStatus, Rgb{255, 0, 0});
+  f.setCaption(Control::lblConnectionStatus, "Error in Connection...");
+  f.setFontName(Control::lblConnectionStatus, "Verdana");
+  for (Control c : kCurrencies) f.setEnabled(c, false);
+}
+
+struct Look {
+  const char* name;
+  void (*apply)(Face&);
+};
+
+void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
+
+// The share of pixels whose channels all differ by at most the tolerance.
+double matchingShare(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+  const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+  qint64 matching = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+    const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+    for (int col = 0; col < x.width(); ++col) {
+      const int d = std::max(
+          {std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+           std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+      if (d <= kTolerance) ++matching;
+    }
+  }
+  return static_cast<double>(matching) / (static_cast<double>(x.width()) * x.height());
+}
+
+class FaceScreenshotTest : public ::testing::TestWithParam<Look> {};
+
+TEST_P(FaceScreenshotTest, MatchesTheReference) {
+  ASSERT_TRUE(QFile::exists(QStringLiteral(":/face/bg.svg"))) << "artwork not compiled in";
+  GadgetWidget w;
+  GetParam().apply(w);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const qreal dpr = w.devicePixelRatioF();
+  const QImage shot = w.grab().toImage();
+  // Exactly the client area: the frame's overhang is never drawn.
+  ASSERT_EQ(shot.size(), (QSize(150, 223) * dpr));
+
+  const QString name = QStringLiteral("%1@%2x.png").arg(QLatin1String(GetParam().name)).arg(dpr);
+  QDir(QStringLiteral(MW_FACE_SCREENSHOT_DIR)).mkpath(QStringLiteral("."));
+  shot.save(QDir(QStringLiteral(MW_FACE_SCREENSHOT_DIR)).filePath(name));
+
+  const QString referencePath = QDir(QStringLiteral(MW_FACE_REFERENCE_DIR)).filePath(name);
+  if (qEnvironmentVariable("MW_UPDATE_REFERENCES") == QLatin1String("1")) {
+    ASSERT_TRUE(shot.save(referencePath)) << referencePath.toStdString();
+    return;
+  }
+  const QImage reference(referencePath);
+  ASSERT_FALSE(reference.isNull())
+      << "no reference " << referencePath.toStdString() << "; MW_UPDATE_REFERENCES=1 writes it";
+  ASSERT_EQ(reference.size(), shot.size());
+  EXPECT_GE(matchingShare(shot, reference), kRequiredMatching)
+      << "see " << MW_FACE_SCREENSHOT_DIR << "/" << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, FaceScreenshotTest,
+                         ::testing::Values(Look{"connecting", connectingLook},
+                                           Look{"connected", connectedLook},
+                                           Look{"error", errorLook}),
+                         [](const auto& look) { return std::string(look.param.name); });
+
+}  // namespace
+}  // namespace mw::test
