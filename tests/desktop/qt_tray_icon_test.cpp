@@ -49,7 +49,7 @@ TEST_F(QtTrayIconTest, ActivationsBecomeTheMouseMessagesOfTheTray) {
   EXPECT_EQ(activate({QSystemTrayIcon::MiddleClick}), std::vector<int>{520});
   EXPECT_EQ(activate({QSystemTrayIcon::Unknown}), std::vector<int>{});
   // A double-click as the X11 tray reports it: a Trigger for the first
-  // press, then DoubleClick.
+  // press, DoubleClick for the second.
   EXPECT_EQ(activate({QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}),
             (std::vector<int>{514, 515, 514}));
   // A tray that reports only the double-click still gives the whole sequence.

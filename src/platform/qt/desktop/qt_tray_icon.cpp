@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleHints>
+#include <utility>
 
 namespace mw {
 
@@ -66,18 +67,27 @@ void QtTrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason) {
   const bool triggerJustBefore =
       sinceTrigger_.isValid() &&
       sinceTrigger_.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  const std::vector<int> codes = messagesFor(reason, triggerJustBefore);
   if (reason == QSystemTrayIcon::Trigger) {
     sinceTrigger_.start();
   } else if (reason == QSystemTrayIcon::DoubleClick) {
     sinceTrigger_.invalidate();
   }
-  for (int code : messagesFor(reason, triggerJustBefore)) {
+  if (codes.empty()) return;
+  pending_.insert(pending_.end(), codes.begin(), codes.end());
+  if (!deliveryPosted_) {
+    deliveryPosted_ = true;
     QMetaObject::invokeMethod(
-        &tray_,
-        [this, code] {
-          if (onMessage_) onMessage_(code);
-        },
-        Qt::QueuedConnection);
+        &tray_, [this] { deliverPending(); }, Qt::QueuedConnection);
+  }
+}
+
+void QtTrayIcon::deliverPending() {
+  deliveryPosted_ = false;
+  const std::deque<int> codes = std::exchange(pending_, {});
+  const std::function<void(int)> handler = onMessage_;
+  for (int code : codes) {
+    if (handler) handler(code);
   }
 }
 

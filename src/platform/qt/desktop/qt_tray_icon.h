@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QSystemTrayIcon>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,10 +19,13 @@ namespace mw {
 //   Trigger (left click)    -> 514 (left button released)
 //   DoubleClick             -> 515, 514 (the double-click, then its release),
 //                              preceded by 514 when no Trigger came just
-//                              before it, so a double-click always gives the
-//                              full 514, 515, 514
+//                              before it
 //   Context (right click)   -> 517 (right button released)
 //   MiddleClick             -> 520 (middle button released)
+// A double-click thus always gives 514, 515, 514, as on the system the
+// gadget was made for: the X11 tray reports a Trigger for the first press
+// and DoubleClick for the second; other trays may report the DoubleClick
+// alone.
 // No context menu of Qt's own is ever set: the gadget shows its own.
 class QtTrayIcon final : public TrayIcon {
  public:
@@ -45,10 +49,13 @@ class QtTrayIcon final : public TrayIcon {
 
  private:
   void onActivated(QSystemTrayIcon::ActivationReason reason);
+  void deliverPending();
 
   QSystemTrayIcon tray_;
   std::function<void(int)> onMessage_;
   QElapsedTimer sinceTrigger_;
+  std::deque<int> pending_;
+  bool deliveryPosted_ = false;
 };
 
 }  // namespace mw
