@@ -46,12 +46,12 @@ void Dragging::MouseDown(std::int16_t button, std::int16_t, float x, float y) no
       dragStartX_ = x;
       dragStartY_ = whole(y);
     } else if (button == 2) {
+      menuOf(cP_).RestoreMenu(kMenuName);
       // The component places the menu; it gets the event's own twips.
       const std::int32_t x1 = whole(x);
       const std::int32_t y1 = whole(y);
       const std::int32_t x2 = whole(x + 10.0f);
       const std::int32_t y3 = whole(y + 10.0f);
-      menuOf(cP_).RestoreMenu(kMenuName);
       (void)menuOf(cP_).ShowAtPoint(x1, y1, x2, y1, x2, y3, PopupMenuObject::kTrue);
       menuOf(cP_).StoreMenu(kMenuName);
     }
