@@ -6,11 +6,10 @@
 #include <QFile>
 #include <QImage>
 #include <QTest>
-#include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "face/gadget_widget.h"
+#include "face_test_support.h"
 
 namespace mw::test {
 namespace {
@@ -74,24 +73,6 @@ struct Look {
 
 void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
 
-// The share of pixels whose channels all differ by at most the tolerance.
-double matchingShare(const QImage& a, const QImage& b) {
-  const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-  const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-  qint64 matching = 0;
-  for (int row = 0; row < x.height(); ++row) {
-    const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-    const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-    for (int col = 0; col < x.width(); ++col) {
-      const int d = std::max(
-          {std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
-           std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
-      if (d <= kTolerance) ++matching;
-    }
-  }
-  return static_cast<double>(matching) / (static_cast<double>(x.width()) * x.height());
-}
-
 class FaceScreenshotTest : public ::testing::TestWithParam<Look> {};
 
 TEST_P(FaceScreenshotTest, MatchesTheReference) {
@@ -118,7 +99,7 @@ TEST_P(FaceScreenshotTest, MatchesTheReference) {
   ASSERT_FALSE(reference.isNull())
       << "no reference " << referencePath.toStdString() << "; MW_UPDATE_REFERENCES=1 writes it";
   ASSERT_EQ(reference.size(), shot.size());
-  EXPECT_GE(matchingShare(shot, reference), kRequiredMatching)
+  EXPECT_GE(matchingShare(shot, reference, kTolerance), kRequiredMatching)
       << "see " << MW_FACE_SCREENSHOT_DIR << "/" << name.toStdString();
 }
 

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QThread>
 #include <QWindow>
 #include <cmath>
@@ -14,6 +15,14 @@
 #include <optional>
 
 #include "platform/failure.h"
+
+#if MW_FACE_X11
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <cstring>
+#endif
 
 namespace mw {
 
@@ -241,6 +250,43 @@ int pixelsFromTwips(float twips) {
   }
   return static_cast<int>(pixels);
 }
+
+#if MW_FACE_X11
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+  const xcb_intern_atom_cookie_t cookie =
+      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+  if (!reply) return XCB_ATOM_NONE;
+  const xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+
+// Adds _NET_WM_STATE_SKIP_TASKBAR to a window that is about to be mapped; Qt
+// merges its own states with those already there when it maps the window.
+void skipTaskbarOnX11(WId window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection() || window == 0) return;
+  xcb_connection_t* connection = x11->connection();
+  const auto id = static_cast<xcb_window_t>(window);
+  const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+  const xcb_atom_t skip = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+  if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
+  bool present = false;
+  const xcb_get_property_cookie_t cookie =
+      xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 1024);
+  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_atom_t));
+    for (int i = 0; i < count; ++i) present = present || atoms[i] == skip;
+    std::free(reply);
+  }
+  if (!present) {
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1, &skip);
+    xcb_flush(connection);
+  }
+}
+#endif
 
 }  // namespace
 
@@ -482,6 +528,17 @@ void GadgetWidget::closeEvent(QCloseEvent* event) {
   // path as an unload of the program's own.
   endWindow();
   event->accept();
+}
+
+void GadgetWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+#if MW_FACE_X11
+  // The window manager drops the states of a withdrawn window, so they are
+  // set again before every map.
+  if (!event->spontaneous() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    skipTaskbarOnX11(internalWinId());
+  }
+#endif
 }
 
 void GadgetWidget::endWindow() {

@@ -86,6 +86,7 @@ class GadgetWidget final : public QWidget, public Face, public Window, private F
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void controlClicked(Control control) override;

@@ -1,0 +1,200 @@
+// The real window on an X server with a window manager: Xvfb and openbox,
+// started by the test. The checks run in a child process of this binary on
+// the xcb platform; this process only starts and stops the servers.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "face/gadget_widget.h"
+#include "face_test_support.h"
+
+namespace mw::test {
+namespace {
+
+class ProcessGuard {
+ public:
+  explicit ProcessGuard(QProcess& p) : p_(p) {}
+  ~ProcessGuard() {
+    if (p_.state() == QProcess::NotRunning) return;
+    p_.terminate();
+    if (!p_.waitForFinished(5000)) {
+      p_.kill();
+      p_.waitForFinished(5000);
+    }
+  }
+  ProcessGuard(const ProcessGuard&) = delete;
+  ProcessGuard& operator=(const ProcessGuard&) = delete;
+
+ private:
+  QProcess& p_;
+};
+
+TEST(X11WindowTest, IsFramelessOnTopOffTheTaskbarAndPaintedBeforeTheThreadBlocks) {
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+  if (xvfb.isEmpty() || openbox.isEmpty()) GTEST_SKIP() << "needs Xvfb and openbox";
+
+  // A free display number of the server's own choosing, written to stdout.
+  QProcess server;
+  ProcessGuard stopServer(server);
+  server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  ASSERT_TRUE(server.waitForStarted(5000));
+  QByteArray number;
+  while (!number.contains('\n') && server.waitForReadyRead(10000)) {
+    number += server.readAllStandardOutput();
+  }
+  ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display";
+  const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), display);
+  QProcess wm;
+  ProcessGuard stopWm(wm);
+  wm.setProcessEnvironment(env);
+  wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  wm.start(openbox, {QStringLiteral("--sm-disable")});
+  ASSERT_TRUE(wm.waitForStarted(5000));
+
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("MW_FACE_X11_CHILD"), QStringLiteral("1"));
+  env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+  QProcess child;
+  ProcessGuard stopChild(child);
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=X11WindowChild.*")});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const std::string output = child.readAll().toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+// ---------------------------------------------------------------- in the child
+
+std::vector<std::uint32_t> property(xcb_connection_t* c, xcb_window_t window, const char* name) {
+  const xcb_intern_atom_cookie_t ac =
+      xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, ac, nullptr);
+  if (!atom) return {};
+  const xcb_get_property_cookie_t pc =
+      xcb_get_property(c, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+  std::free(atom);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(c, pc, nullptr);
+  if (!reply) return {};
+  std::vector<std::uint32_t> values;
+  if (reply->format == 32) {
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+  }
+  std::free(reply);
+  return values;
+}
+
+std::uint32_t atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+  const std::uint32_t a = reply ? reply->atom : 0;
+  std::free(reply);
+  return a;
+}
+
+bool contains(const std::vector<std::uint32_t>& v, std::uint32_t x) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+// Registered only in the child, so that it never runs without its servers.
+class X11WindowChild final : public ::testing::Test {
+ public:
+  void TestBody() override;
+};
+
+const bool kChildRegistered = [] {
+  if (!qEnvironmentVariableIsSet("MW_FACE_X11_CHILD")) return false;
+  ::testing::RegisterTest("X11WindowChild", "RealWindow", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> ::testing::Test* { return new X11WindowChild; });
+  return true;
+}();
+
+void X11WindowChild::TestBody() {
+  ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  ASSERT_NE(x11, nullptr);
+  xcb_connection_t* c = x11->connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !property(c, root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 10000))
+      << "no window manager came up";
+
+  GadgetWidget w;
+  for (Control l :
+       {Control::lblContract, Control::lblLTP, Control::lblPriceChange, Control::lblDate}) {
+    w.setVisible(l, false);
+  }
+  w.setCaption(Control::lblConnectionStatus, "Trying to connect...");
+  w.setForeColor(Control::lblConnectionStatus, Rgb{0, 255, 0});
+  const Point screen = w.screenSizePixels();
+  EXPECT_EQ(screen, (Point{1024, 768}));
+  EXPECT_EQ(w.taskbarRect(), Rect{});  // no panel on this desktop
+  w.setLeft(static_cast<float>(screen.x * 15) - w.Width());
+  w.setTop(static_cast<float>(screen.y * 15) - w.Height());
+  w.show();
+  w.repaint();
+  // Nothing has been pumped since: the screen already shows what a blocking
+  // fetch would leave on it.
+  const QImage onScreen = w.screen()->grabWindow(0, 874, 545, 150, 223).toImage();
+  EXPECT_GE(matchingShare(onScreen, w.grab().toImage(), 8), 0.99);
+
+  const auto window = static_cast<xcb_window_t>(w.winId());
+  // The window manager has taken the window in once it reports its frame.
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !property(c, window, "_NET_FRAME_EXTENTS").empty(); }, 5000));
+  EXPECT_EQ(property(c, window, "_NET_FRAME_EXTENTS"), (std::vector<std::uint32_t>{0, 0, 0, 0}));
+  const auto state = property(c, window, "_NET_WM_STATE");
+  EXPECT_TRUE(contains(state, atom(c, "_NET_WM_STATE_SKIP_TASKBAR")));
+  EXPECT_TRUE(contains(state, atom(c, "_NET_WM_STATE_ABOVE")));
+  const auto type = property(c, window, "_NET_WM_WINDOW_TYPE");
+  ASSERT_FALSE(type.empty());
+  EXPECT_EQ(type.front(), atom(c, "_NET_WM_WINDOW_TYPE_UTILITY"));
+
+  xcb_translate_coordinates_reply_t* at =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(at->dst_x, 874);
+  EXPECT_EQ(at->dst_y, 545);
+  std::free(at);
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+  ASSERT_NE(geometry, nullptr);
+  EXPECT_EQ(geometry->width, 150);
+  EXPECT_EQ(geometry->height, 223);
+  std::free(geometry);
+
+  // Shown again after a hide, it is still kept off the taskbar.
+  w.hide();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return property(c, window, "_NET_WM_STATE").empty(); }, 5000));
+  w.show();
+  w.repaint();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return contains(property(c, window, "_NET_WM_STATE"),
+                        atom(c, "_NET_WM_STATE_SKIP_TASKBAR"));
+      },
+      5000));
+}
+
+}  // namespace
+}  // namespace mw::test
