@@ -17,6 +17,8 @@ const QByteArray kActivate = QByteArrayLiteral("activate\n");
 QString userName() {
   QString user = qEnvironmentVariable("USER");
   if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
+  // Services and some shells set neither; the home folder is the user's too.
+  if (user.isEmpty()) user = QDir::home().dirName();
   return user;
 }
 
