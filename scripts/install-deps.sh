@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox trayer xdotool imagemagick
-  tinyproxy fonts-dejavu-core
+  tinyproxy fonts-dejavu-core curl
 )
 
 missing=()

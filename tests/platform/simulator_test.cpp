@@ -251,7 +251,7 @@ TEST(SimulatorTest, FeedGivesEachCurrencyItsContractsAndWalksThePrices) {
       for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::vector<std::string> f = split(rows[i], '|');
         ASSERT_EQ(f.size(), 4u) << rows[i];
-        EXPECT_TRUE(matches(f[0], currency + R"(INR \d\d[A-Z]{3}\d{4})")) << rows[i];
+        EXPECT_TRUE(matches(f[0], currency + R"(INR [A-Z]{3}\d\d)")) << rows[i];
         ASSERT_TRUE(std::regex_match(f[1], price)) << rows[i];
         ASSERT_TRUE(std::regex_match(f[2], price)) << rows[i];
         const long change = tenThousandths(f[2]);
@@ -493,7 +493,7 @@ TEST(FeedGeneratorTest, SameSeedGivesTheSameWalkAndContractNamesFollowTheDate) {
 
   const sim::FeedSections feed = *a.next("USD", now);
   ASSERT_EQ(feed.rows.size(), 4u);
-  EXPECT_TRUE(feed.rows[0].starts_with("USDINR 27JAN2027|")) << feed.rows[0];
+  EXPECT_TRUE(feed.rows[0].starts_with("USDINR JAN27|")) << feed.rows[0];
   EXPECT_TRUE(feed.footer.ends_with("|30-Dec-2026")) << feed.footer;
   EXPECT_EQ(feed.time, "14:32:05");
   EXPECT_FALSE(a.next("usd", now)) << "codes are compared with letter case";

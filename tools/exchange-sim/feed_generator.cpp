@@ -63,10 +63,10 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-// "USDINR 29DEC2026"
+// "USDINR DEC26": short enough for the face's contract line.
 std::string contractName(std::string_view code, const year_month_day& expiry) {
-  return std::string(code) + "INR " + twoDigits(static_cast<unsigned>(expiry.day())) +
-         upper(monthName(expiry)) + std::to_string(static_cast<int>(expiry.year()));
+  return std::string(code) + "INR " + upper(monthName(expiry)) +
+         twoDigits(static_cast<unsigned>(static_cast<int>(expiry.year()) % 100));
 }
 
 // "16-Dec-2026"

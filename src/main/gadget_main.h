@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace mw {
+
+class GadgetWidget;
+
+// Creates the bindings and the window logic, runs the start-up sequence and
+// the event loop; returns the program's exit code. onWindow, when given, is
+// called once the window exists (used by test builds to watch the face).
+int runGadget(int argc, char** argv, const std::string& configUrl,
+              const std::function<void(GadgetWidget&)>& onWindow = {});
+
+}  // namespace mw

@@ -1,0 +1,58 @@
+// The real gadget for the end-to-end tests: the same program, started with
+// the configuration address the test gives (MW_E2E_CONFIG_URL), and writing
+// what its face shows to MW_E2E_FACE_FILE ten times a second, so that the
+// tests read the face instead of guessing from pixels.
+#include <QFile>
+#include <QLabel>
+#include <QSaveFile>
+#include <QTimer>
+#include <cstdlib>
+
+#include "face/face_controls.h"
+#include "face/gadget_widget.h"
+#include "main/gadget_main.h"
+
+namespace {
+
+void writeFace(const mw::GadgetWidget& window, const QString& path) {
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly)) return;
+  QString text;
+  const QRect g = window.geometry();
+  text += QStringLiteral("window\t%1\t%2\t%3\t%4\t%5\n")
+              .arg(window.QWidget::isVisible() ? 1 : 0)
+              .arg(g.x())
+              .arg(g.y())
+              .arg(g.width())
+              .arg(g.height());
+  for (int i = 0; i < mw::kControlCount; ++i) {
+    const auto c = static_cast<mw::Control>(i);
+    const QWidget* w = window.control(c);
+    QString content;
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+      content = label->text();
+    } else if (const auto* image = qobject_cast<const mw::FaceImage*>(w)) {
+      content = image->picturePath();
+    }
+    text += QString::fromLatin1(mw::controlName(c).data(),
+                                static_cast<qsizetype>(mw::controlName(c).size())) +
+            QStringLiteral("\t%1\t%2\t").arg(w->isHidden() ? 0 : 1).arg(w->isEnabled() ? 1 : 0) +
+            content.replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
+  }
+  out.write(text.toUtf8());
+  out.commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* url = std::getenv("MW_E2E_CONFIG_URL");
+  const QString faceFile = QString::fromLocal8Bit(qgetenv("MW_E2E_FACE_FILE"));
+  return mw::runGadget(argc, argv, url ? url : "", [faceFile](mw::GadgetWidget& window) {
+    if (faceFile.isEmpty()) return;
+    auto* timer = new QTimer(&window);
+    QObject::connect(timer, &QTimer::timeout, &window,
+                     [&window, faceFile] { writeFace(window, faceFile); });
+    timer->start(100);
+  });
+}

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "posix/posix_services.h"
+#include "pugixml/pugi_xml_reader.h"
+
+namespace mw {
+namespace {
+
+TEST(PugiXmlReader, FindsTheFirstElementInDocumentOrderAtAnyDepth) {
+  PugiXmlReader reader;
+  auto doc = reader.createDocument();
+  ASSERT_TRUE(doc->loadXml(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><a><MWURL>http://one/feed</MWURL></a>"
+      "<MWURL>http://two/feed</MWURL><EMPTY/><MIXED><b>in</b>tail</MIXED>"
+      "<SPACED> 500 </SPACED><mwurl>lower</mwurl><UTF>Zürich ₹</UTF></root>"));
+  EXPECT_EQ(doc->firstElementByTagName("MWURL")->firstChildText, "http://one/feed");
+  EXPECT_EQ(doc->firstElementByTagName("mwurl")->firstChildText, "lower");
+  EXPECT_FALSE(doc->firstElementByTagName("EMPTY")->hasChildNodes);
+  EXPECT_EQ(doc->firstElementByTagName("MIXED")->firstChildText, "in");
+  EXPECT_EQ(doc->firstElementByTagName("SPACED")->firstChildText, " 500 ");
+  EXPECT_EQ(doc->firstElementByTagName("UTF")->firstChildText, "Zürich ₹");
+  EXPECT_FALSE(doc->firstElementByTagName("MISSING").has_value());
+}
+
+TEST(PugiXmlReader, ABrokenDocumentIsEmpty) {
+  PugiXmlReader reader;
+  auto doc = reader.createDocument();
+  EXPECT_FALSE(doc->loadXml("<root><SITEURL>x</root>"));
+  EXPECT_FALSE(doc->firstElementByTagName("SITEURL").has_value());
+  EXPECT_FALSE(doc->loadXml(""));
+  EXPECT_TRUE(doc->loadXml("<r><SITEURL>y</SITEURL></r>"));
+  EXPECT_EQ(doc->firstElementByTagName("SITEURL")->firstChildText, "y");
+}
+
+TEST(EnvironmentInternetSettings, ProxyAddressBecomesHostAndPort) {
+  const struct {
+    const char* address;
+    const char* server;
+  } cases[] = {
+      {"http://proxy.test:3128/", "proxy.test:3128"},
+      {"http://user:secret@proxy.test:8080", "proxy.test:8080"},
+      {"proxy.test:3128", "proxy.test:3128"},
+      {"http://proxy.test", "proxy.test:80"},
+      {"https://proxy.test", "proxy.test:443"},
+      {"http://[::1]:3128", "[::1]:3128"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EnvironmentInternetSettings::serverOf(c.address), c.server) << c.address;
+  }
+}
+
+TEST(EnvironmentInternetSettings, ReadsTheEnvironmentAtEveryCall) {
+  const char* savedLower = std::getenv("http_proxy");
+  const char* savedUpper = std::getenv("HTTP_PROXY");
+  const std::optional<std::string> lower = savedLower ? std::optional<std::string>(savedLower) : std::nullopt;
+  const std::optional<std::string> upper = savedUpper ? std::optional<std::string>(savedUpper) : std::nullopt;
+
+  EnvironmentInternetSettings settings;
+  unsetenv("http_proxy");
+  unsetenv("HTTP_PROXY");
+  EXPECT_FALSE(settings.ReadValue("ProxyEnable").has_value());
+  EXPECT_FALSE(settings.ReadValue("ProxyServer").has_value());
+  setenv("HTTP_PROXY", "http://upper.test:8000", 1);
+  EXPECT_EQ(settings.ReadValue("ProxyEnable"), "1");
+  EXPECT_EQ(settings.ReadValue("ProxyServer"), "upper.test:8000");
+  setenv("http_proxy", "http://lower.test:3128", 1);
+  EXPECT_EQ(settings.ReadValue("ProxyServer"), "lower.test:3128");
+
+  if (lower) setenv("http_proxy", lower->c_str(), 1); else unsetenv("http_proxy");
+  if (upper) setenv("HTTP_PROXY", upper->c_str(), 1); else unsetenv("HTTP_PROXY");
+}
+
+}  // namespace
+}  // namespace mw
