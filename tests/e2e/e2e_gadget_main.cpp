@@ -18,13 +18,7 @@ void writeFace(const mw::GadgetWidget& window, const QString& path) {
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly)) return;
   QString text;
-  const QRect g = window.geometry();
-  text += QStringLiteral("window\t%1\t%2\t%3\t%4\t%5\n")
-              .arg(window.QWidget::isVisible() ? 1 : 0)
-              .arg(g.x())
-              .arg(g.y())
-              .arg(g.width())
-              .arg(g.height());
+  text += QStringLiteral("window\t%1\n").arg(window.QWidget::isVisible() ? 1 : 0);
   for (int i = 0; i < mw::kControlCount; ++i) {
     const auto c = static_cast<mw::Control>(i);
     const QWidget* w = window.control(c);

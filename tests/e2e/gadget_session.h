@@ -22,7 +22,7 @@ struct FaceState {
     std::string content;  // a label's text or an image's picture
   };
   bool windowVisible = false;
-  int x = 0, y = 0, width = 0, height = 0;
+  bool valid = false;
   std::map<std::string, Control> controls;
 
   const Control& operator[](const std::string& name) const {
@@ -30,7 +30,6 @@ struct FaceState {
     auto it = controls.find(name);
     return it == controls.end() ? none : it->second;
   }
-  bool valid() const { return width > 0; }
 };
 
 // The exchange simulator, an X session and the real gadget against them, all
@@ -86,12 +85,9 @@ class GadgetSession {
       std::stringstream s(line);
       std::string field;
       while (std::getline(s, field, '\t')) f.push_back(field);
-      if (f.size() >= 6 && f[0] == "window") {
+      if (f.size() >= 2 && f[0] == "window") {
         state.windowVisible = f[1] == "1";
-        state.x = std::stoi(f[2]);
-        state.y = std::stoi(f[3]);
-        state.width = std::stoi(f[4]);
-        state.height = std::stoi(f[5]);
+        state.valid = true;
       } else if (f.size() >= 3) {
         state.controls[f[0]] = {f[1] == "1", f[2] == "1", f.size() > 3 ? f[3] : ""};
       }

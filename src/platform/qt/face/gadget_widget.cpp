@@ -349,13 +349,21 @@ Point GadgetWidget::cursorPos() const {
   return {p.x(), p.y()};
 }
 
-float GadgetWidget::Left() const { return static_cast<float>(x() * kTwipsPerPixel); }
-float GadgetWidget::Top() const { return static_cast<float>(y() * kTwipsPerPixel); }
+// Where the window really is. Once an X11 window manager has reparented the
+// frameless window, Qt's own idea of its position can stay at the origin;
+// asking the window system is the only reliable answer.
+QPoint GadgetWidget::placement() const {
+  if (QWidget::isVisible() && windowHandle()) return mapToGlobal(QPoint(0, 0));
+  return pos();
+}
+
+float GadgetWidget::Left() const { return static_cast<float>(placement().x() * kTwipsPerPixel); }
+float GadgetWidget::Top() const { return static_cast<float>(placement().y() * kTwipsPerPixel); }
 float GadgetWidget::Width() const { return static_cast<float>(width() * kTwipsPerPixel); }
 float GadgetWidget::Height() const { return static_cast<float>(height() * kTwipsPerPixel); }
 
-void GadgetWidget::setLeft(float twips) { move(pixelsFromTwips(twips), y()); }
-void GadgetWidget::setTop(float twips) { move(x(), pixelsFromTwips(twips)); }
+void GadgetWidget::setLeft(float twips) { move(pixelsFromTwips(twips), placement().y()); }
+void GadgetWidget::setTop(float twips) { move(placement().x(), pixelsFromTwips(twips)); }
 
 void GadgetWidget::show() { QWidget::show(); }
 

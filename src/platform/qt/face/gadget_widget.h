@@ -89,6 +89,7 @@ class GadgetWidget final : public QWidget, public Face, public Window, private F
   void showEvent(QShowEvent* event) override;
 
  private:
+  QPoint placement() const;
   void controlClicked(Control control) override;
   void controlMouse(Control control, Kind kind, const QMouseEvent& event) override;
   // Runs the closing notifications and ends the program, once.
