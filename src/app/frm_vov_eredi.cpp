@@ -120,6 +120,22 @@ void frmVovEredi::unload() noexcept {
   }
 }
 
+void frmVovEredi::activate() noexcept {
+  if (unloaded_) return;
+  try {
+    // As a click on the tray icon: shown, in front, the menu items to match.
+    tray_.restoreStep();
+  } catch (...) {
+    // No menu yet (the start-up is still running): just come to the front.
+    try {
+      p_.window.setWindowStateNormal();
+      p_.window.setForeground();
+      p_.window.show();
+    } catch (...) {
+    }
+  }
+}
+
 void frmVovEredi::onClick(Control control) {
   if (unloaded_) return;
   switch (control) {

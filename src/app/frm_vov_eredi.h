@@ -54,6 +54,9 @@ class frmVovEredi final : public WindowEvents {
   void Form_Unload() override;
   void Form_Terminate() override;
 
+  // A later start of the program asked this one to come to the front.
+  void activate() noexcept;
+
   // Ends the program: the timers stop and the window is unloaded.
   void unload() noexcept;
   bool unloaded() const { return unloaded_; }

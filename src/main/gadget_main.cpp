@@ -73,9 +73,9 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
   StdFileSystem fileSystem;
   QtShell shell;
   PosixUserName userName;
-  QtSingleInstance singleInstance(frmVovEredi::kAppTitle, [&window] {
-    window.show();
-    window.setForeground();
+  frmVovEredi* formForActivation = nullptr;
+  QtSingleInstance singleInstance(frmVovEredi::kAppTitle, [&formForActivation] {
+    if (formForActivation) formForActivation->activate();
   });
   PosixClock clock;
   PosixProgramInfo program;
@@ -86,6 +86,7 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
   frmVovEredi form(platform, BuildSettings{configUrl, build::kSiteCaption, build::kVersionMajor,
                                            build::kVersionMinor, build::kVersionRevision});
   window.setEvents(&form);
+  formForActivation = &form;
   if (onWindow) onWindow(window);
   unloadOnSignals(&window, [&form] { form.unload(); });
 

@@ -187,6 +187,18 @@ TEST_F(StartupTest, ReadOnlyProgramFolderLogsToTheUsersDataFolder) {
             1u);
 }
 
+TEST_F(StartupTest, LaterStartBringsAHiddenGadgetBackLikeTheTrayIcon) {
+  p.http.answer(kConfigUrl, configDocument());
+  start();
+  frm->onClick(Control::imgMinimize);
+  ASSERT_FALSE(p.window.visible);
+  frm->activate();
+  EXPECT_TRUE(p.window.visible);
+  auto* menu = p.menus.created.at(0);
+  EXPECT_FALSE(menu->byKey("restore").enabled);
+  EXPECT_TRUE(menu->byKey("minimize").enabled);
+}
+
 TEST_F(StartupTest, ClosingRemovesTheTrayIconOnceAndStopsTheTicker) {
   p.http.answer(kConfigUrl, configDocument());
   start();
