@@ -113,6 +113,9 @@ TEST(StartupE2E, UnreadableConfigurationShowsTheRetryDialogAndEndsOnNo) {
   ASSERT_TRUE(eventually([&] { return !s.windowId("Corvane Stock Exchange Ltd.").empty(); }))
       << s.file("gadget-0.out");
   s.screenshot("config-dialog.png");
+  // The title stands exactly as given, with nothing appended.
+  const std::string dialog = s.windowId("Corvane Stock Exchange Ltd.");
+  EXPECT_EQ(s.x().run("xdotool getwindowname " + dialog), "Corvane Stock Exchange Ltd.\n");
   // The window stays in its corner with the connecting look while the dialog waits.
   const FaceState f = s.face();
   EXPECT_TRUE(f["lblConnectionStatus"].visible);

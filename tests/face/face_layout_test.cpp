@@ -440,7 +440,8 @@ TEST_F(FaceTest, GeometryIsInTwipsAndPlacesSnapToTheNearestPixel) {
 
 TEST_F(FaceTest, ShowRepaintHideAndStates) {
   w.setAppTitle("ZELORA VOVEREDI");
-  EXPECT_EQ(str(QGuiApplication::applicationDisplayName()), "ZELORA VOVEREDI");
+  EXPECT_EQ(str(QCoreApplication::applicationName()), "ZELORA VOVEREDI");
+  EXPECT_EQ(str(w.windowTitle()), "Zelora Market Watch");
   EXPECT_EQ(w.handle(), static_cast<WindowHandle>(w.winId()));
   EXPECT_NE(w.handle(), 0);
 

@@ -304,7 +304,9 @@ const ImageList& GadgetWidget::ilsIcons16() const { return QtImageList::icons16(
 // Window
 
 void GadgetWidget::setAppTitle(const std::string& title) {
-  QGuiApplication::setApplicationDisplayName(toQString(title));
+  // The application's name, not its display name: Qt would append a display
+  // name to every window title, and the message boxes' titles are exact.
+  QCoreApplication::setApplicationName(toQString(title));
 }
 
 WindowHandle GadgetWidget::handle() const { return static_cast<WindowHandle>(winId()); }
