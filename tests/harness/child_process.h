@@ -9,10 +9,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "harness/temp_dir.h"
 
 extern char** environ;
 
@@ -25,8 +30,7 @@ class ChildProcess {
   // env: variables set (NAME=value) or removed (NAME=) for the child only.
   // output: a file that takes the child's standard output and error.
   explicit ChildProcess(const std::vector<std::string>& argv,
-                        const std::vector<std::string>& env = {},
-                        const std::string& output = {}) {
+                        const std::vector<std::string>& env = {}, const std::string& output = {}) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -36,7 +40,8 @@ class ChildProcess {
       const std::string v = *e;
       bool replaced = false;
       for (const auto& change : env) {
-        replaced = replaced || v.compare(0, change.find('=') + 1, change, 0, change.find('=') + 1) == 0;
+        replaced =
+            replaced || v.compare(0, change.find('=') + 1, change, 0, change.find('=') + 1) == 0;
       }
       if (!replaced) vars.push_back(v);
     }
@@ -50,7 +55,8 @@ class ChildProcess {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!output.empty()) {
-      posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                       0644);
       posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
     const int rc = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
@@ -75,6 +81,21 @@ class ChildProcess {
     return false;
   }
 
+  // Sends a signal and waits for the process to end: its wait status, or
+  // nothing when it still runs after the timeout (the destructor ends it).
+  std::optional<int> signalAndWait(int signalNumber,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    if (pid_ <= 0) return std::nullopt;
+    kill(pid_, signalNumber);
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (!exited(&status)) {
+      if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status;
+  }
+
   void stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
@@ -94,26 +115,6 @@ class ChildProcess {
   pid_t pid_ = -1;
 };
 
-// A temporary folder removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "mw-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // Waits until a file holds a number (a port written by a server once it listens).
 inline int waitForPortFile(const std::filesystem::path& file,
                            std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
@@ -130,19 +131,30 @@ inline int waitForPortFile(const std::filesystem::path& file,
 // The exchange simulator on a free loopback port.
 class Simulator {
  public:
-  explicit Simulator(std::vector<std::string> extraArgs = {}) {
-    std::vector<std::string> argv = {MW_EXCHANGE_SIM, "--port", "0", "--port-file",
-                                     (dir_.path() / "port").string(), "--seed", "7"};
+  // captureOutput: the simulator's standard output and error go to a file
+  // read by output() instead of the test's own output.
+  explicit Simulator(std::vector<std::string> extraArgs = {}, bool captureOutput = false) {
+    std::vector<std::string> argv = {
+        MW_EXCHANGE_SIM, "--port", "0", "--port-file", (dir_.path() / "port").string(),
+        "--seed",        "7"};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-    process_ = std::make_unique<ChildProcess>(argv);
+    process_ = std::make_unique<ChildProcess>(
+        argv, std::vector<std::string>{}, captureOutput ? outputFile().string() : std::string());
     port_ = waitForPortFile(dir_.path() / "port");
   }
   int port() const { return port_; }
   std::string url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
+  ChildProcess& process() { return *process_; }
+  std::string output() const {
+    std::ifstream in(outputFile());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
 
  private:
+  std::filesystem::path outputFile() const { return dir_.path() / "output"; }
+
   TempDir dir_;
   std::unique_ptr<ChildProcess> process_;
   int port_ = 0;

@@ -1,36 +1,28 @@
 // The exchange simulator, run as the real program and fetched over loopback.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "feed_generator.h"
-
-extern char** environ;
+#include "harness/child_process.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 std::vector<std::string> split(const std::string& text, char delimiter) {
   std::vector<std::string> pieces;
@@ -52,83 +44,17 @@ long tenThousandths(const std::string& price) {
   return negative ? -value : value;
 }
 
-// A temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "simulator-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// A child process, killed when the object goes unless it has already ended.
-class Child {
- public:
-  Child(std::vector<std::string> args, const fs::path& output) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  // The wait status once the process has ended, else nothing.
-  std::optional<int> ended() {
-    int status = 0;
-    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
-    pid_ = -1;
-    return status;
-  }
-  void signal(int signalNumber) const { kill(pid_, signalNumber); }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// The simulator on a free loopback port, run from a temporary folder that
-// takes its port file and its standard output.
-class SimulatorProcess {
+// The harness's simulator with its output kept, fetched with a client of
+// the test's own.
+class SimulatorProcess : public mw::test::Simulator {
  public:
   explicit SimulatorProcess(std::vector<std::string> extraArgs = {})
-      : child_(arguments(std::move(extraArgs)), dir_.path() / "stdout") {
-    for (int i = 0; i < 1000 && port_ == 0; ++i) {
-      std::ifstream in(dir_.path() / "port");
-      if (!(in >> port_)) port_ = 0;
-      if (port_ == 0 && child_.ended()) break;
-      if (port_ == 0) std::this_thread::sleep_for(10ms);
-    }
-    if (port_ == 0) throw std::runtime_error("the simulator did not start");
-  }
+      : Simulator(std::move(extraArgs), /*captureOutput=*/true) {}
 
-  int port() const { return port_; }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string base() const { return url(""); }
 
   httplib::Result get(const std::string& path) const {
-    httplib::Client client("127.0.0.1", port_);
+    httplib::Client client("127.0.0.1", port());
     client.set_read_timeout(10s);
     return client.Get(path.c_str());
   }
@@ -137,36 +63,6 @@ class SimulatorProcess {
     if (!r) throw std::runtime_error("no answer for " + path);
     return r->body;
   }
-
-  // Sends the signal and gives the wait status, or -1 when the process does not end.
-  int stopWith(int signalNumber) {
-    child_.signal(signalNumber);
-    for (int i = 0; i < 500; ++i) {
-      if (const std::optional<int> status = child_.ended()) return *status;
-      std::this_thread::sleep_for(10ms);
-    }
-    return -1;
-  }
-
-  std::string output() const {
-    std::ifstream in(dir_.path() / "stdout");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  std::vector<std::string> arguments(std::vector<std::string> extra) const {
-    std::vector<std::string> args = {
-        MW_EXCHANGE_SIM, "--port", "0", "--port-file", (dir_.path() / "port").string(),
-        "--seed",        "7"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
-  }
-
-  TempDir dir_;
-  Child child_;
-  int port_ = 0;
 };
 
 bool matches(const std::string& text, const std::string& pattern) {
@@ -434,10 +330,11 @@ TEST(SimulatorTest, StopsCleanlyOnInterruptAndTerminate) {
     // An answer held back must not keep the server from stopping.
     std::thread late([&] { sim.get("/quellam/version.txt"); });
     std::this_thread::sleep_for(100ms);
-    const int status = sim.stopWith(signalNumber);
+    const std::optional<int> status = sim.process().signalAndWait(signalNumber);
     late.join();
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << signalNumber << ", status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(status) << "signal " << signalNumber << ": still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "signal " << signalNumber << ", status " << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
   }
 }
 
