@@ -2,6 +2,7 @@
 
 #include "config/config_file.h"
 #include "fakes/fake_services.h"
+#include "fakes/log_capture.h"
 #include "fakes/memory_file_system.h"
 #include "pugixml/pugi_xml_reader.h"
 
@@ -61,10 +62,7 @@ class ConfigFileTest : public ::testing::Test {
     http.answer(kUrl, body);
     return config.ReadConfigFile();
   }
-  std::string logText() {
-    auto it = fs.files.find("/opt/mw/AppLog_14122024.log");
-    return it == fs.files.end() ? "" : it->second;
-  }
+  std::string logText() const { return test::dayLogText(fs, "/opt/mw"); }
 
   FakeInternetSettings internet;
   FakeHttp http;

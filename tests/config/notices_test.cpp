@@ -9,46 +9,29 @@
 #include "config/server_notices.h"
 #include "curl/curl_transfer.h"
 #include "fakes/fake_services.h"
-#include "fakes/memory_file_system.h"
-#include "support/error_log.h"
-#include "support/reporter.h"
+#include "fakes/log_capture.h"
 
 namespace mw {
 namespace {
 
-using test::FakeClock;
 using test::FakeHttp;
 using test::FakeInternetSettings;
 using test::FakeMessageBox;
 using test::FakeShell;
-using test::MemoryFileSystem;
+using test::LogCapture;
 
 constexpr const char* kMsgUrl = "http://exchange.test/msg.txt";
 constexpr const char* kVersionUrl = "http://exchange.test/version.txt";
 constexpr const char* kDownloadUrl = "http://exchange.test/download/Setup.exe";
 constexpr const char* kTitle = "Corvane Stock Exchange Limited";
-constexpr const char* kLogFile = "/logs/AppLog_14122024.log";
 
 // The notices over fake services, writing their log to memory at a fixed time.
 class NoticesTest : public ::testing::Test {
  protected:
   NoticesTest() {
-    fs.folders.insert("/logs");
     config.MSGURL = kMsgUrl;
     config.VERSIONURL = kVersionUrl;
     config.DOWNLOADURL = kDownloadUrl;
-  }
-
-  std::vector<std::string> logLines() const {
-    std::vector<std::string> lines;
-    const auto it = fs.files.find(kLogFile);
-    if (it == fs.files.end()) return lines;
-    const std::string& text = it->second;
-    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
-         at = end + 2) {
-      lines.push_back(text.substr(at, end - at));
-    }
-    return lines;
   }
 
   FakeInternetSettings internet;
@@ -57,12 +40,8 @@ class NoticesTest : public ::testing::Test {
   FakeMessageBox box;
   FakeShell shell;
   ConfigSettings config;
-  MemoryFileSystem fs;
-  FakeClock clock;
-  ErrorLog log{fs, clock};
-  std::string logFolder = "/logs";
-  Reporter report{log, logFolder};
-  ServerNotices notices{access, box, shell, config, report, "1.0.25"};
+  LogCapture logs;
+  ServerNotices notices{access, box, shell, config, logs.report, "1.0.25"};
 };
 
 TEST_F(NoticesTest, MessageIsShownWholeAsPlainText) {
@@ -82,7 +61,7 @@ TEST_F(NoticesTest, MessageIsShownWholeAsPlainText) {
     EXPECT_EQ(box.shown[0].buttons, MessageButtons::Ok);
     EXPECT_EQ(box.shown[0].icon, MessageIcon::Information);
   }
-  EXPECT_TRUE(logLines().empty());
+  EXPECT_TRUE(logs.lines().empty());
 }
 
 TEST_F(NoticesTest, FetchRunsThroughTheAccessPreamble) {
@@ -111,7 +90,7 @@ TEST_F(NoticesTest, EmptyBodiesAndHtmlPagesAreNoNotices) {
   }
   EXPECT_TRUE(box.shown.empty());
   EXPECT_TRUE(shell.calls.empty());
-  EXPECT_TRUE(logLines().empty());
+  EXPECT_TRUE(logs.lines().empty());
 }
 
 TEST_F(NoticesTest, OnlyAVersionThatDiffersExactlyPrompts) {
@@ -144,7 +123,7 @@ TEST_F(NoticesTest, OnlyAVersionThatDiffersExactlyPrompts) {
     EXPECT_EQ(box.shown[0].icon, MessageIcon::None);
   }
   EXPECT_TRUE(shell.calls.empty()) << "every prompt was answered No";
-  EXPECT_TRUE(logLines().empty());
+  EXPECT_TRUE(logs.lines().empty());
 }
 
 TEST_F(NoticesTest, YesHandsTheDownloadAddressToTheShell) {
@@ -160,7 +139,7 @@ TEST_F(NoticesTest, YesHandsTheDownloadAddressToTheShell) {
   EXPECT_EQ(call.parameters, "");
   EXPECT_EQ(call.directory, "");
   EXPECT_EQ(call.show, 1);
-  EXPECT_TRUE(logLines().empty());
+  EXPECT_TRUE(logs.lines().empty());
 }
 
 TEST_F(NoticesTest, OnlyWebAddressesAreOpened) {
@@ -181,7 +160,7 @@ TEST_F(NoticesTest, OnlyWebAddressesAreOpened) {
   };
   http.answerAll(std::string("2.0.0$$Update?"));
   for (const auto& c : cases) {
-    fs.files.clear();
+    logs.fs.files.clear();
     shell.calls.clear();
     config.DOWNLOADURL = c.address;
     box.answers = {MessageResult::Yes};
@@ -189,10 +168,10 @@ TEST_F(NoticesTest, OnlyWebAddressesAreOpened) {
     if (c.logged == nullptr) {
       ASSERT_EQ(shell.calls.size(), 1u) << c.address;
       EXPECT_EQ(shell.calls[0].file, c.address);
-      EXPECT_TRUE(logLines().empty());
+      EXPECT_TRUE(logs.lines().empty());
     } else {
       EXPECT_TRUE(shell.calls.empty()) << c.address;
-      EXPECT_EQ(logLines(),
+      EXPECT_EQ(logs.lines(),
                 std::vector<std::string>{std::string("09:05:07  : CheckForNewVersion : ") +
                                          c.logged + " : Exception"});
     }
@@ -207,7 +186,7 @@ TEST_F(NoticesTest, EachNoticeTrapsItsOwnFailures) {
   notices.ShowServerMessage();
   notices.CheckForNewVersion();
   EXPECT_TRUE(box.shown.empty());
-  EXPECT_EQ(logLines(),
+  EXPECT_EQ(logs.lines(),
             (std::vector<std::string>{
                 "09:05:07  : ShowServerMessage : Couldn't connect to server : Exception",
                 "09:05:07  : CheckForNewVersion : The version document differs from "
@@ -215,7 +194,7 @@ TEST_F(NoticesTest, EachNoticeTrapsItsOwnFailures) {
 
   // A proxy setting without a port fails the preamble; a message box that
   // cannot be shown fails the notice too.
-  fs.files.clear();
+  logs.fs.files.clear();
   internet.values = {{"ProxyEnable", "1"}, {"ProxyServer", "proxyonly"}};
   notices.CheckForNewVersion();
   internet.values.clear();
@@ -223,7 +202,7 @@ TEST_F(NoticesTest, EachNoticeTrapsItsOwnFailures) {
   config.MSGURL = "http://exchange.test/other.txt";
   box.onShow = [](const FakeMessageBox::Shown&) { throw Failure("No desktop to show it on"); };
   notices.ShowServerMessage();
-  EXPECT_EQ(logLines(),
+  EXPECT_EQ(logs.lines(),
             (std::vector<std::string>{
                 "09:05:07  : CheckForNewVersion : The proxy server setting "
                 "\"proxyonly\" has no port : Exception",
@@ -280,13 +259,8 @@ TEST(NoticesOverHttp, RealClientBringsTheNoticesWhole) {
   config.MSGURL = server.url("/msg.txt");
   config.VERSIONURL = server.url("/version.txt");
   config.DOWNLOADURL = server.url("/Setup.exe");
-  MemoryFileSystem fs;
-  fs.folders.insert("/logs");
-  FakeClock clock;
-  ErrorLog log{fs, clock};
-  const std::string logFolder = "/logs";
-  Reporter report{log, logFolder};
-  ServerNotices notices{access, box, shell, config, report, "1.0.25"};
+  LogCapture logs;
+  ServerNotices notices{access, box, shell, config, logs.report, "1.0.25"};
 
   notices.ShowServerMessage();
   notices.CheckForNewVersion();
@@ -300,7 +274,7 @@ TEST(NoticesOverHttp, RealClientBringsTheNoticesWhole) {
   config.MSGURL = server.url("/error.txt");
   notices.ShowServerMessage();
   EXPECT_EQ(box.shown.size(), 2u);
-  EXPECT_TRUE(fs.files.empty()) << "nothing was logged";
+  EXPECT_TRUE(logs.fs.files.empty()) << "nothing was logged";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/frm_vov_eredi.h"
 #include "fakes/fake_platform.h"
+#include "fakes/log_capture.h"
 
 namespace mw {
 namespace {
@@ -54,10 +55,7 @@ class StartupTest : public ::testing::Test {
     for (const auto& r : p.http.requests) n += r.url.rfind(prefix, 0) == 0;
     return n;
   }
-  std::string programLog() {
-    auto it = p.fileSystem.files.find("/opt/marketwatch/AppLog_14122024.log");
-    return it == p.fileSystem.files.end() ? "" : it->second;
-  }
+  std::string programLog() const { return test::dayLogText(p.fileSystem, "/opt/marketwatch"); }
 
   test::FakePlatform p;
   std::unique_ptr<frmVovEredi> frm;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,20 +11,21 @@
 #include <vector>
 
 #include "fakes/fake_services.h"
+#include "fakes/log_capture.h"
 #include "fakes/memory_file_system.h"
+#include "harness/temp_dir.h"
 #include "posix/posix_services.h"
 #include "stdfs/std_file_system.h"
-#include "support/error_log.h"
-#include "support/reporter.h"
 #include "support/startup_cleanup.h"
 
 namespace mw {
 namespace {
 
 namespace stdfs = std::filesystem;
-using test::FakeClock;
 using test::FakeUserName;
+using test::LogCapture;
 using test::MemoryFileSystem;
+using test::TempDir;
 
 const std::string kAllUsersFolder =
     "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup";
@@ -33,26 +33,6 @@ const std::string kTesterFolder =
     "C:\\Documents and Settings\\tester\\Start Menu\\Programs\\Startup";
 // The current user's folder when the name is empty: two separators in a row.
 const std::string kNamelessFolder = "C:\\Documents and Settings\\\\Start Menu\\Programs\\Startup";
-
-// A temporary folder, removed with everything in it when the test ends.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (stdfs::temp_directory_path() / "startup-cleanup-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    stdfs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const stdfs::path& path() const { return path_; }
-
- private:
-  stdfs::path path_;
-};
 
 void touch(const stdfs::path& file) {
   stdfs::create_directories(file.parent_path());
@@ -130,31 +110,7 @@ class BrimFullUserName : public UserName {
   }
 };
 
-// The log goes to memory at a fixed time, so its lines can be compared whole.
-class LogFixture {
- protected:
-  LogFixture() { logFs.folders.insert("/logs"); }
-
-  std::vector<std::string> logLines() const {
-    std::vector<std::string> lines;
-    const auto it = logFs.files.find("/logs/AppLog_14122024.log");
-    if (it == logFs.files.end()) return lines;
-    const std::string& text = it->second;
-    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
-         at = end + 2) {
-      lines.push_back(text.substr(at, end - at));
-    }
-    return lines;
-  }
-
-  MemoryFileSystem logFs;
-  FakeClock clock;
-  ErrorLog log{logFs, clock};
-  std::string logFolder = "/logs";
-  Reporter report{log, logFolder};
-};
-
-class CleanupTest : public ::testing::Test, protected LogFixture {
+class CleanupTest : public ::testing::Test {
  protected:
   CleanupTest() {
     fs.folders[kAllUsersFolder] = allUsers().string();
@@ -169,7 +125,8 @@ class CleanupTest : public ::testing::Test, protected LogFixture {
   StdFileSystem realFs;
   MappedFileSystem fs{realFs, events};
   RecordingUserName user{events};
-  StartupCleanup cleanup{fs, user, report};
+  LogCapture logs;
+  StartupCleanup cleanup{fs, user, logs.report};
 };
 
 TEST_F(CleanupTest, DeletesExactlyTheLogFilesDirectlyInBothFolders) {
@@ -188,7 +145,7 @@ TEST_F(CleanupTest, DeletesExactlyTheLogFilesDirectlyInBothFolders) {
     for (const auto& n : deleted) EXPECT_FALSE(stdfs::exists(folder / n)) << folder / n;
     for (const auto& n : kept) EXPECT_TRUE(stdfs::exists(folder / n)) << folder / n;
   }
-  EXPECT_TRUE(logLines().empty());
+  EXPECT_TRUE(logs.lines().empty());
 }
 
 TEST_F(CleanupTest, AllUsersFolderIsDoneBeforeTheNameIsAskedFor) {
@@ -217,7 +174,7 @@ TEST_F(CleanupTest, MissingFoldersAreSkippedSilently) {
   cleanup.DeleteStartUpFolderFiles();
   EXPECT_EQ(events, (std::vector<std::string>{"exists " + kAllUsersFolder, "user name",
                                               "exists " + kTesterFolder}));
-  EXPECT_TRUE(logLines().empty());
+  EXPECT_TRUE(logs.lines().empty());
 }
 
 TEST_F(CleanupTest, AFailureEndsTheWholeCleanUp) {
@@ -230,7 +187,7 @@ TEST_F(CleanupTest, AFailureEndsTheWholeCleanUp) {
   EXPECT_TRUE(stdfs::exists(tester() / "b.log"));
   EXPECT_EQ(std::count(events.begin(), events.end(), "user name"), 0)
       << "the current user's folder is not visited";
-  EXPECT_EQ(logLines(),
+  EXPECT_EQ(logs.lines(),
             std::vector<std::string>{
                 "09:05:07  : DeleteStartUpFolderFiles : Permission denied : Exception"});
 }
@@ -250,7 +207,7 @@ TEST_F(CleanupTest, UserNameFitsIn24Characters) {
   // A longer name does not fit; the call leaves the buffer empty.
   user.name = name25;
   EXPECT_EQ(cleanup.localUserName(), "");
-  EXPECT_TRUE(logLines().empty());
+  EXPECT_TRUE(logs.lines().empty());
 
   // The clean-up then goes on with the folder of the empty name.
   touch(named / "a.log");
@@ -261,22 +218,18 @@ TEST_F(CleanupTest, UserNameFitsIn24Characters) {
 
   // A buffer filled to its end without a terminating zero is a failure.
   BrimFullUserName brimFull;
-  StartupCleanup brimCleanup{fs, brimFull, report};
+  StartupCleanup brimCleanup{fs, brimFull, logs.report};
   EXPECT_EQ(brimCleanup.localUserName(), "");
-  EXPECT_EQ(logLines(), std::vector<std::string>{
-                            "09:05:07  : localUserName : The user name fills the whole buffer "
-                            "without an end : Exception"});
+  EXPECT_EQ(logs.lines(), std::vector<std::string>{
+                              "09:05:07  : localUserName : The user name fills the whole buffer "
+                              "without an end : Exception"});
 }
 
 TEST(CleanupRealUserName, NameComesFromTheSystem) {
-  MemoryFileSystem logFs;
-  FakeClock clock;
-  ErrorLog log{logFs, clock};
-  const std::string logFolder = "/logs";
-  Reporter report{log, logFolder};
+  LogCapture logs;
   MemoryFileSystem fs;
   PosixUserName user;
-  StartupCleanup cleanup{fs, user, report};
+  StartupCleanup cleanup{fs, user, logs.report};
 
   const passwd* pw = ::getpwuid(::geteuid());
   ASSERT_NE(pw, nullptr);
@@ -311,15 +264,10 @@ TEST(CleanupDriveLetter, WindowsFolderTextsNeverResolveUnderTheCurrentFolder) {
   touch(tester / "y.log");
   ASSERT_TRUE(stdfs::is_directory(allUsers)) << "one folder whose name holds the backslashes";
 
-  MemoryFileSystem logFs;
-  logFs.folders.insert("/logs");
-  FakeClock clock;
-  ErrorLog log{logFs, clock};
-  const std::string logFolder = "/logs";
-  Reporter report{log, logFolder};
+  LogCapture logs;
   StdFileSystem realFs;
   FakeUserName user;  // "tester"
-  StartupCleanup cleanup{realFs, user, report};
+  StartupCleanup cleanup{realFs, user, logs.report};
   {
     CurrentFolder here(tmp.path());
     cleanup.DeleteStartUpFolderFiles();
@@ -327,7 +275,7 @@ TEST(CleanupDriveLetter, WindowsFolderTextsNeverResolveUnderTheCurrentFolder) {
 
   EXPECT_TRUE(stdfs::exists(allUsers / "x.log"));
   EXPECT_TRUE(stdfs::exists(tester / "y.log"));
-  EXPECT_TRUE(logFs.files.empty()) << "skipped as missing, not failed";
+  EXPECT_TRUE(logs.fs.files.empty()) << "skipped as missing, not failed";
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fakes/fake_services.h"
-#include "log_harness.h"
+#include "fakes/log_capture.h"
 
 namespace mw::test {
 namespace {
@@ -15,16 +15,14 @@ const std::string kBase = "http://quotes.test/mw?app=kovap";
 
 class QuoteFeedTest : public ::testing::Test {
  protected:
-  std::vector<std::string> reports() const { return logs.reports(folder); }
+  std::vector<std::string> reports() const { return logs.reports(); }
 
-  LogHarness logs;
-  std::string folder = "/logs";
-  Reporter report{logs.log, folder};
+  LogCapture logs;
   FakeInternetSettings internetSettings;
   FakeHttp http;
   InternetAccess access{internetSettings, http};
   QuoteSnapshot snapshot;
-  QuoteFeed feed{access, snapshot, report};
+  QuoteFeed feed{access, snapshot, logs.report};
 };
 
 TEST_F(QuoteFeedTest, AddressIsBaseThenCurThenTheCodeUnchanged) {
@@ -88,7 +86,7 @@ TEST_F(QuoteFeedTest, AFailedFetchIsLoggedAndLeavesNoText) {
   EXPECT_FALSE(feed.GetConnectionStatus(kBase, "USD"));
   EXPECT_EQ(http.requests.size(), 2u);
 
-  const std::vector<std::string> lines = logs.lines(folder);
+  const std::vector<std::string> lines = logs.lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "09:05:07  : GetConnectionStatus : Couldn't connect to server : Exception");
   EXPECT_EQ(lines[1].rfind("09:05:07  : GetConnectionStatus : ", 0), 0u) << lines[1];

@@ -12,7 +12,7 @@
 #include "fakes/fake_face.h"
 #include "fakes/fake_services.h"
 #include "fakes/fake_timer.h"
-#include "log_harness.h"
+#include "fakes/log_capture.h"
 #include "platform/failure.h"
 
 namespace mw::test {
@@ -114,7 +114,7 @@ class QuoteTickerTest : public ::testing::Test {
     face.calls.clear();
   }
 
-  LogHarness logs;
+  LogCapture logs;
   ConfigSettings config;
   Reporter report{logs.log, config.logFolder};
   FakeFace face;

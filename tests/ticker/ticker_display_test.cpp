@@ -6,24 +6,22 @@
 #include <vector>
 
 #include "fakes/fake_face.h"
-#include "log_harness.h"
+#include "fakes/log_capture.h"
 
 namespace mw::test {
 namespace {
 
 class TickerDisplayTest : public ::testing::Test {
  protected:
-  std::vector<std::string> reports() const { return logs.reports(folder); }
+  std::vector<std::string> reports() const { return logs.reports(); }
   const FakeFace::ControlState& at(Control c) const { return face.at(c); }
 
-  LogHarness logs;
-  std::string folder = "/logs";
-  Reporter report{logs.log, folder};
+  LogCapture logs;
   FakeFace face;
   QuoteSnapshot snapshot{{}, "1234.56", "98765", "83.1234", "16-Dec-2026", "14:32:05"};
   TickerState state;
   std::string currency = "USD";
-  TickerDisplay display{face, snapshot, state, currency, report};
+  TickerDisplay display{face, snapshot, state, currency, logs.report};
 };
 
 TEST_F(TickerDisplayTest, RotationStopsAtTheLastRow) {

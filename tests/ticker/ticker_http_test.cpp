@@ -8,8 +8,8 @@
 #include "fakes/fake_face.h"
 #include "fakes/fake_services.h"
 #include "fakes/fake_timer.h"
+#include "fakes/log_capture.h"
 #include "harness/child_process.h"
-#include "log_harness.h"
 #include "support/text.h"
 #include "ticker/quote_feed.h"
 #include "ticker/quote_ticker.h"
@@ -33,7 +33,7 @@ class TickerHttpTest : public ::testing::Test {
   std::vector<std::string> reports() const { return logs.reports(config.logFolder); }
 
   Simulator sim;
-  LogHarness logs;
+  LogCapture logs;
   ConfigSettings config;
   Reporter report{logs.log, config.logFolder};
   FakeInternetSettings internetSettings;  // no proxy: direct
