@@ -1,5 +1,7 @@
 #include "support/shell_open.h"
 
+#include <optional>
+
 #include "support/text.h"
 
 namespace mw {
@@ -10,8 +12,46 @@ namespace {
 // without a number of their own are reported above it, offset by 1048.
 constexpr std::int32_t kGenericBase = -2147220456;
 
+// The shell's failure codes with the number and message reported for each;
+// the messages are the system's own, doubled spaces included.
+struct FailureRow {
+  std::int32_t code;
+  std::optional<std::int32_t> number;  // none: the generic number for the code
+  const char* description;
+};
+constexpr std::nullopt_t kGeneric = std::nullopt;
+
+constexpr FailureRow kFailures[] = {
+    {0, 7, "Out of memory"},
+    {2, 53, "File not found"},
+    {3, 76, "Path not found"},
+    {5, 75, "Path/file access error"},
+    {8, 7, "Out of memory"},
+    {11, kGeneric, "The executable file is invalid or corrupt"},
+    {26, 75, "A sharing violation occurred."},
+    {27, kGeneric, "This file type does not have a valid file association."},
+    {28, 286, "The file could not be opened due to time out.  Please try again in a moment."},
+    {29, 285,
+     "The file could not be opened because the DDE transaction failed.  Please try again in a "
+     "moment."},
+    {30, 285,
+     "The file could not be opened because the target application is busy.  Please try again "
+     "in a moment."},
+    {31, kGeneric, "No application is associated with this file type."},
+    {32, 48, "The specified dynamic-link library was not found."},
+};
+
+// Every other code from 0 to 32.
 constexpr const char* kGenericMessage =
     "An error occurred occurred whilst trying to open or print the selected file.";
+
+// The row for a shell code; null for the codes without a row of their own.
+constexpr const FailureRow* findFailure(std::int32_t code) {
+  for (const FailureRow& row : kFailures) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -19,68 +59,13 @@ ShellFailure ShellOpen::failureFor(std::int32_t code, const std::string& executa
   ShellFailure f;
   f.source = executableName + ".GShell";
   // Wraps like the 32-bit sum it is for codes far outside the table.
-  const auto generic = [code] {
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(kGenericBase) + code);
-  };
-  switch (code) {
-    case 0:
-    case 8:
-      f.number = 7;
-      f.description = "Out of memory";
-      break;
-    case 2:
-      f.number = 53;
-      f.description = "File not found";
-      break;
-    case 3:
-      f.number = 76;
-      f.description = "Path not found";
-      break;
-    case 5:
-      f.number = 75;
-      f.description = "Path/file access error";
-      break;
-    case 11:
-      f.number = generic();
-      f.description = "The executable file is invalid or corrupt";
-      break;
-    case 26:
-      f.number = 75;
-      f.description = "A sharing violation occurred.";
-      break;
-    case 27:
-      f.number = generic();
-      f.description = "This file type does not have a valid file association.";
-      break;
-    case 28:
-      f.number = 286;
-      f.description =
-          "The file could not be opened due to time out.  Please try again in a moment.";
-      break;
-    case 29:
-      f.number = 285;
-      f.description =
-          "The file could not be opened because the DDE transaction failed.  Please try again "
-          "in a moment.";
-      break;
-    case 30:
-      f.number = 285;
-      f.description =
-          "The file could not be opened because the target application is busy.  Please try "
-          "again in a moment.";
-      break;
-    case 31:
-      f.number = generic();
-      f.description = "No application is associated with this file type.";
-      break;
-    case 32:
-      f.number = 48;
-      f.description = "The specified dynamic-link library was not found.";
-      break;
-    default:
-      f.number = generic();
-      f.description = kGenericMessage;
-      break;
+  const auto generic = static_cast<std::int32_t>(static_cast<std::int64_t>(kGenericBase) + code);
+  if (const FailureRow* row = findFailure(code)) {
+    f.number = row->number.value_or(generic);
+    f.description = row->description;
+  } else {
+    f.number = generic;
+    f.description = kGenericMessage;
   }
   return f;
 }
