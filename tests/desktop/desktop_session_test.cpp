@@ -99,8 +99,8 @@ TEST_F(TrayOnADesktop, ARightClickOpensTheMenuAtThePointerAndAChoiceArrivesAfter
   clickAt(iconCentre(), 3);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        return menu->shownMenu() && menu->shownMenu()->isVisible() &&
-               QApplication::activePopupWidget() == menu->shownMenu();
+        QMenu* m = menu->shownMenu();
+        return m && m->isVisible() && QApplication::activePopupWidget() == m;
       },
       5000))
       << "no menu after the right click";
