@@ -58,10 +58,12 @@ TEST(NoticesE2E, MessageIsShownBeforeTheFirstQuoteAndOkLetsTheFeedStart) {
   // The box holds up the start-up: configuration and message fetched, nothing more.
   EXPECT_EQ(s.requests(),
             (std::vector<std::string>{"GET /quellam/mwconfig.xml", "GET /quellam/message.txt"}));
-  const FaceState waiting = s.face();
-  EXPECT_TRUE(waiting.windowVisible);
-  EXPECT_EQ(waiting["lblConnectionStatus"].content, "Trying to connect...");
-  EXPECT_FALSE(connected(waiting));
+  // The face file is written a few times a second, also while the box waits.
+  EXPECT_TRUE(eventually([&] {
+    const FaceState f = s.face();
+    return f.windowVisible && f["lblConnectionStatus"].visible &&
+           f["lblConnectionStatus"].content == "Trying to connect..." && !connected(f);
+  }));
   s.screenshot("server-message.png");
 
   press(s, "Return");
@@ -71,7 +73,7 @@ TEST(NoticesE2E, MessageIsShownBeforeTheFirstQuoteAndOkLetsTheFeedStart) {
   ASSERT_GE(requests.size(), 4u);
   EXPECT_EQ(requests[2], "GET /quellam/version.txt");
   EXPECT_EQ(requests[3], "GET /quellam/marketwatch?app=kovap&cur=USD");
-  EXPECT_TRUE(logLines(s, "ShowServerMessage").empty());
+  EXPECT_TRUE(logLines(s).empty());
 }
 
 // Any difference from the running version prompts: a newer one, and the
@@ -100,7 +102,7 @@ TEST(NoticesE2E, VersionPromptOpensTheDownloadOnYesOnlyAndTheFeedGoesOn) {
     } else {
       EXPECT_FALSE(std::filesystem::exists(s.dir() / "opened.txt"));
     }
-    EXPECT_TRUE(logLines(s, "CheckForNewVersion").empty());
+    EXPECT_TRUE(logLines(s).empty());
   }
 }
 
