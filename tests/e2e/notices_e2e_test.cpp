@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "e2e/gadget_session.h"
 
@@ -87,7 +91,7 @@ TEST(NoticesE2E, VersionPromptOpensTheDownloadOnYesOnlyAndTheFeedGoesOn) {
   for (const Case& c : {Case{"1.0.26", "Return", true}, Case{"1.00.0025", "n", false}}) {
     SCOPED_TRACE(c.version);
     GadgetSession s({.simulatorArgs = {"--version", c.version, "--prompt",
-                                       "Version 1.0.26 is out.\nDownload it now?"}});
+                                       "A new version is out.\nDownload it now?"}});
     ASSERT_TRUE(eventually([&] { return boxShown(s); })) << s.file("gadget-0.out");
     EXPECT_FALSE(anyFeedRequest(s.requests()));
     s.screenshot(std::string("version-prompt-") + c.version + ".png");
