@@ -189,6 +189,25 @@ void skipTaskbarOnX11(WId window) {
     xcb_flush(connection);
   }
 }
+
+// Where the window is on the screen, in the X server's own words.
+std::optional<QPoint> positionOnX11(WId window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection() || window == 0) return std::nullopt;
+  xcb_connection_t* connection = x11->connection();
+  const auto id = static_cast<xcb_window_t>(window);
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+  if (!geometry) return std::nullopt;
+  const xcb_window_t root = geometry->root;
+  std::free(geometry);
+  xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+      connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr);
+  if (!at) return std::nullopt;
+  const QPoint position(at->dst_x, at->dst_y);
+  std::free(at);
+  return position;
+}
 #endif
 
 }  // namespace
@@ -351,21 +370,40 @@ Point GadgetWidget::cursorPos() const {
   return {p.x(), p.y()};
 }
 
-// Where the window really is. Once an X11 window manager has reparented the
-// frameless window, Qt's own idea of its position can stay at the origin;
-// asking the window system is the only reliable answer.
-QPoint GadgetWidget::placement() const {
-  if (QWidget::isVisible() && windowHandle()) return mapToGlobal(QPoint(0, 0));
-  return pos();
+// Left and Top are where the program placed the window last. Qt's own idea
+// of the position cannot stand in for it: once an X11 window manager has
+// reparented the frameless window, Qt can believe it is at the origin while
+// it sits in its corner, and during a drag it lags behind the moves asked.
+void GadgetWidget::adoptWindowSystemPosition() {
+  if (!QWidget::isVisible() || !windowHandle()) return;
+  QPoint actual = mapToGlobal(QPoint(0, 0));
+#if MW_FACE_X11
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (const std::optional<QPoint> onScreen = positionOnX11(internalWinId())) {
+      actual = (QPointF(*onScreen) / devicePixelRatioF()).toPoint();
+    }
+  }
+#endif
+  // Qt learns the place too, so that a later move to where it wrongly
+  // believed the window to be is still sent to the window system.
+  if (actual != pos()) move(actual);
+  placed_ = actual;
 }
 
-float GadgetWidget::Left() const { return static_cast<float>(placement().x() * kTwipsPerPixel); }
-float GadgetWidget::Top() const { return static_cast<float>(placement().y() * kTwipsPerPixel); }
+float GadgetWidget::Left() const { return static_cast<float>(placed_.x() * kTwipsPerPixel); }
+float GadgetWidget::Top() const { return static_cast<float>(placed_.y() * kTwipsPerPixel); }
 float GadgetWidget::Width() const { return static_cast<float>(width() * kTwipsPerPixel); }
 float GadgetWidget::Height() const { return static_cast<float>(height() * kTwipsPerPixel); }
 
-void GadgetWidget::setLeft(float twips) { move(pixelsFromTwips(twips), placement().y()); }
-void GadgetWidget::setTop(float twips) { move(placement().x(), pixelsFromTwips(twips)); }
+void GadgetWidget::setLeft(float twips) {
+  placed_.setX(pixelsFromTwips(twips));
+  move(placed_);
+}
+
+void GadgetWidget::setTop(float twips) {
+  placed_.setY(pixelsFromTwips(twips));
+  move(placed_);
+}
 
 void GadgetWidget::show() { QWidget::show(); }
 
@@ -481,8 +519,22 @@ void GadgetWidget::controlClicked(Control c) {
 
 void GadgetWidget::controlMouse(Control c, Kind kind, const QMouseEvent& event) {
   if (!events_) return;
-  const float x = toTwips(event.position().x());
-  const float y = toTwips(event.position().y());
+  QPointF at = event.position();
+  if (kind == Kind::Down && event.button() == Qt::LeftButton) {
+    // A drag starts from where the window really is.
+    adoptWindowSystemPosition();
+    leftHeld_ = true;
+  } else if (leftHeld_) {
+    // The event's own position is relative to where the window was when the
+    // window system sent it, which lags behind the moves asked: moves queued
+    // behind one would count its displacement again and the window would run
+    // away from the pointer. Relative to where the window was placed last,
+    // the grabbed point stays under the pointer.
+    at = event.globalPosition() - QPointF(placed_ + control(c)->mapTo(this, QPoint(0, 0)));
+    if (kind == Kind::Up && event.button() == Qt::LeftButton) leftHeld_ = false;
+  }
+  const float x = toTwips(at.x());
+  const float y = toTwips(at.y());
   const std::int16_t shift = shiftValue(event.modifiers());
   switch (kind) {
     case Kind::Down: {

@@ -89,7 +89,8 @@ class GadgetWidget final : public QWidget, public Face, public Window, private F
   void showEvent(QShowEvent* event) override;
 
  private:
-  QPoint placement() const;
+  // Takes the window's place from the window system as the place last set.
+  void adoptWindowSystemPosition();
   void controlClicked(Control control) override;
   void controlMouse(Control control, Kind kind, const QMouseEvent& event) override;
   // Runs the closing notifications and ends the program, once.
@@ -103,6 +104,8 @@ class GadgetWidget final : public QWidget, public Face, public Window, private F
   std::array<QWidget*, kControlCount> controls_{};
   bool ended_ = false;
   bool overrideCursor_ = false;
+  QPoint placed_;          // pixels: where Left and Top say the window is
+  bool leftHeld_ = false;  // a left press on a routed control has not been released
 };
 
 }  // namespace mw

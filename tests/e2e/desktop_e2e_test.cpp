@@ -1,0 +1,411 @@
+// The tray icon, the popup menu, the links and dragging of the real gadget,
+// driven with real pointer and key input on an X desktop with a window
+// manager and a panel that hosts the notification area.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/gadget_session.h"
+
+namespace mw {
+namespace {
+
+using test::eventually;
+using test::FaceState;
+using test::GadgetSession;
+using namespace std::chrono_literals;
+
+// 1024 x 768 screen with trayer's 40-pixel panel along the bottom: the
+// gadget's home corner.
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+constexpr int kPanelTop = kScreenHeight - 40;
+constexpr std::array<int, 2> kHome = {kScreenWidth - 150, kPanelTop - 223};
+// A point of the background picture, which drags the window and opens the menu.
+constexpr std::array<int, 2> kBackground = {70, 130};
+
+struct Box {
+  std::string id;
+  int x = 0, y = 0, width = 0, height = 0;
+
+  int right() const { return x + width; }
+  int bottom() const { return y + height; }
+  std::array<int, 2> centre() const { return {x + width / 2, y + height / 2}; }
+  bool near(std::array<int, 2> p, int margin) const {
+    return p[0] >= x - margin && p[0] <= right() + margin && p[1] >= y - margin &&
+           p[1] <= bottom() + margin;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << b.id << " " << b.width << "x" << b.height << "+" << b.x << "+" << b.y;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream s(text);
+  std::string line;
+  while (std::getline(s, line)) {
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+bool connected(const FaceState& f) {
+  return f["lblContract"].visible && contains(f["lblContract"].content, "INR");
+}
+
+Box boxOf(GadgetSession& s, const std::string& id) {
+  const std::string out = s.x().run("xdotool getwindowgeometry --shell " + id);
+  auto value = [&](const std::string& key) {
+    const auto at = out.find("\n" + key + "=");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + key.size() + 2);
+  };
+  return {id, value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
+// The gadget's windows that trayer's panel has embedded and shows.
+std::vector<Box> trayIcons(GadgetSession& s) {
+  std::vector<Box> icons;
+  const auto panels = lines(s.x().run("xdotool search --classname '^panel$'"));
+  for (const std::string& panel : panels) {
+    for (const std::string& line : lines(s.x().run("xwininfo -tree -id " + panel))) {
+      if (!contains(line, "(\"zelora-marketwatch\"")) continue;
+      // xwininfo names windows in hex, xdotool in decimal.
+      const std::string window =
+          std::to_string(std::stol(line.substr(line.find_first_not_of(' ')), nullptr, 16));
+      if (contains(s.x().run("xwininfo -id " + window), "IsViewable")) {
+        icons.push_back(boxOf(s, window));
+      }
+    }
+  }
+  return icons;
+}
+
+// The popup menus the gadget shows: its visible windows other than the face,
+// the tray icon and tooltips.
+std::vector<Box> menus(GadgetSession& s) {
+  const std::string face = s.windowId();
+  std::vector<std::string> icons;
+  for (const Box& icon : trayIcons(s)) icons.push_back(icon.id);
+  std::vector<Box> out;
+  for (const std::string& id :
+       lines(s.x().run("xdotool search --onlyvisible --classname '^zelora-marketwatch$'"))) {
+    if (id == face || std::find(icons.begin(), icons.end(), id) != icons.end()) continue;
+    if (contains(s.x().run("xprop -id " + id + " _NET_WM_WINDOW_TYPE"), "TOOLTIP")) continue;
+    out.push_back(boxOf(s, id));
+  }
+  std::sort(out.begin(), out.end(), [](const Box& a, const Box& b) { return a.id < b.id; });
+  return out;
+}
+
+// Every visible window of the gadget, for failure messages.
+std::string windowsOnShow(GadgetSession& s) {
+  std::string out;
+  for (const std::string& id :
+       lines(s.x().run("xdotool search --onlyvisible --classname '^zelora-marketwatch$'"))) {
+    std::stringstream box;
+    box << boxOf(s, id);
+    out += "\n  " + box.str() + " " + s.x().run("xprop -id " + id + " _NET_WM_WINDOW_TYPE");
+  }
+  return out;
+}
+
+// Waits for exactly `count` menus to be open and gives them.
+std::vector<Box> openMenus(GadgetSession& s, std::size_t count) {
+  std::vector<Box> shown;
+  eventually(
+      [&] {
+        shown = menus(s);
+        return shown.size() == count;
+      },
+      10s);
+  return shown;
+}
+
+Box theTrayIcon(GadgetSession& s) {
+  std::vector<Box> icons;
+  eventually([&] {
+    icons = trayIcons(s);
+    return icons.size() == 1;
+  });
+  return icons.size() == 1 ? icons[0] : Box{};
+}
+
+std::string at(std::array<int, 2> p) { return std::to_string(p[0]) + " " + std::to_string(p[1]); }
+
+std::array<int, 2> onFace(const std::array<int, 4>& window, std::array<int, 2> p) {
+  return {window[0] + p[0], window[1] + p[1]};
+}
+
+void click(GadgetSession& s, std::array<int, 2> p, int button) {
+  s.x().run("xdotool mousemove " + at(p) + " click " + std::to_string(button));
+}
+
+void key(GadgetSession& s, const std::string& name) { s.x().run("xdotool key " + name); }
+
+// Presses the left button at p and moves the pointer by (dx, dy) in twenty
+// motion events sent back to back, as a quick hand gives them; the button
+// stays down.
+void pressAndMove(GadgetSession& s, std::array<int, 2> p, int dx, int dy) {
+  std::string command = "xdotool mousemove " + at(p) + " mousedown 1";
+  constexpr int kSteps = 20;
+  for (int i = 1; i <= kSteps; ++i) {
+    command += " mousemove " + at({p[0] + dx * i / kSteps, p[1] + dy * i / kSteps});
+  }
+  s.x().run(command);
+}
+
+void release(GadgetSession& s) { s.x().run("xdotool mouseup 1"); }
+
+bool placedAt(GadgetSession& s, std::array<int, 2> p) {
+  return s.windowGeometry() == std::array<int, 4>{p[0], p[1], 150, 223};
+}
+
+bool onTop(GadgetSession& s) {
+  const std::string id = s.windowId();
+  return !id.empty() &&
+         contains(s.x().run("xprop -id " + id + " _NET_WM_STATE"), "_NET_WM_STATE_ABOVE");
+}
+
+bool hidden(GadgetSession& s) {
+  const FaceState f = s.face();
+  return f.valid && !f.windowVisible && s.windowId().empty();
+}
+
+// True when the condition holds all through the period: for what must not happen.
+template <class Condition>
+bool throughout(Condition condition, std::chrono::milliseconds period) {
+  return !eventually([&] { return !condition(); }, period);
+}
+
+// Cuts a box out of a screenshot, kept with the screenshots for a look.
+void cropOut(GadgetSession& s, const std::string& from, const Box& box, int margin,
+             const std::string& name) {
+  const std::string geometry = std::to_string(box.width + 2 * margin) + "x" +
+                               std::to_string(box.height + 2 * margin) + "+" +
+                               std::to_string(std::max(0, box.x - margin)) + "+" +
+                               std::to_string(std::max(0, box.y - margin));
+  const auto target = s.dir() / name;
+  test::commandOutput("convert '" + (s.dir() / from).string() + "' -crop " + geometry +
+                      " +repage '" + target.string() + "'");
+  ASSERT_TRUE(std::filesystem::exists(target)) << name;
+  if (const char* keep = std::getenv("MW_E2E_SCREENSHOTS")) {
+    std::filesystem::copy_file(target, std::filesystem::path(keep) / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+class DesktopE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(eventually([&] { return connected(s.face()); })) << s.file("gadget-0.out");
+    ASSERT_TRUE(eventually([&] { return placedAt(s, kHome); }));
+  }
+
+  std::string page(const std::string& name) { return s.sim().url("/pages/" + name); }
+
+  GadgetSession s{{}};
+};
+
+TEST_F(DesktopE2E, TrayIconBringsBackTheHiddenWindowWhereItWasAndOnTop) {
+  const Box icon = theTrayIcon(s);
+  ASSERT_FALSE(icon.id.empty()) << "no icon in the panel";
+  EXPECT_GE(icon.y, kPanelTop) << icon;
+  EXPECT_LE(icon.bottom(), kScreenHeight) << icon;
+  EXPECT_LE(icon.right(), kScreenWidth) << icon;
+
+  // Away from the home corner, so that the place it comes back to tells.
+  const std::array<int, 2> place = {kHome[0] - 300, kHome[1] - 200};
+  pressAndMove(s, onFace(s.windowGeometry(), kBackground), -300, -200);
+  release(s);
+  ASSERT_TRUE(eventually([&] { return placedAt(s, place); }));
+
+  // The minimize image (112, 10, 11 x 9) hides the window; the icon stays.
+  click(s, onFace(s.windowGeometry(), {117, 14}), 1);
+  ASSERT_TRUE(eventually([&] { return hidden(s); }));
+  EXPECT_EQ(trayIcons(s).size(), 1u);
+
+  click(s, icon.centre(), 1);
+  ASSERT_TRUE(eventually([&] { return s.face().windowVisible && placedAt(s, place); }))
+      << "at " << s.windowGeometry()[0] << "," << s.windowGeometry()[1];
+  EXPECT_TRUE(onTop(s));
+
+  // The menu's minimize and restore follow the window: each is chosen by its
+  // mnemonic, and a disabled one would leave the menu open and do nothing.
+  click(s, icon.centre(), 3);
+  ASSERT_EQ(openMenus(s, 1).size(), 1u) << windowsOnShow(s);
+  key(s, "n");
+  ASSERT_TRUE(eventually([&] { return hidden(s) && menus(s).empty(); }));
+  click(s, icon.centre(), 3);
+  ASSERT_EQ(openMenus(s, 1).size(), 1u) << windowsOnShow(s);
+  key(s, "r");
+  ASSERT_TRUE(eventually([&] { return s.face().windowVisible && placedAt(s, place); }));
+  EXPECT_TRUE(onTop(s));
+  EXPECT_TRUE(eventually([&] { return menus(s).empty(); }));
+  // Restore is disabled again: its key leaves the menu open, and minimize,
+  // chosen next in the same menu, still hides the window.
+  click(s, icon.centre(), 3);
+  ASSERT_EQ(openMenus(s, 1).size(), 1u) << windowsOnShow(s);
+  key(s, "r");
+  key(s, "n");
+  EXPECT_TRUE(eventually([&] { return hidden(s); }));
+}
+
+TEST_F(DesktopE2E, RightClickOnTheFaceOrTheTrayIconOpensTheMenuAtThePointer) {
+  const std::array<int, 2> pointer = onFace(s.windowGeometry(), kBackground);
+  click(s, pointer, 3);
+  const std::vector<Box> fromFace = openMenus(s, 1);
+  ASSERT_EQ(fromFace.size(), 1u) << windowsOnShow(s);
+  const Box& menu = fromFace[0];
+  // Qt keeps it on the screen, so a corner of it sits at the pointer.
+  EXPECT_TRUE(menu.near(pointer, 2)) << menu;
+  EXPECT_TRUE(menu.x >= 0 && menu.right() <= kScreenWidth && menu.bottom() <= kPanelTop) << menu;
+  EXPECT_GE(menu.height, 100) << "seven items and three separators";
+  s.screenshot("menu-from-face.png");
+  cropOut(s, "menu-from-face.png", menu, 4, "menu-from-face-crop.png");
+  // A right press is no drag.
+  EXPECT_TRUE(placedAt(s, kHome));
+
+  key(s, "Escape");
+  ASSERT_TRUE(eventually([&] { return menus(s).empty(); }));
+
+  const Box icon = theTrayIcon(s);
+  ASSERT_FALSE(icon.id.empty());
+  click(s, icon.centre(), 3);
+  const std::vector<Box> fromTray = openMenus(s, 1);
+  ASSERT_EQ(fromTray.size(), 1u);
+  // The same item set; above the panel the pointer is on.
+  EXPECT_EQ(fromTray[0].width, menu.width);
+  EXPECT_EQ(fromTray[0].height, menu.height);
+  EXPECT_TRUE(fromTray[0].near(icon.centre(), 40)) << fromTray[0];
+  EXPECT_LE(fromTray[0].bottom(), kPanelTop) << fromTray[0];
+  s.screenshot("menu-from-tray.png");
+  cropOut(s, "menu-from-tray.png", fromTray[0], 4, "menu-from-tray-crop.png");
+  key(s, "Escape");
+  ASSERT_TRUE(eventually([&] { return menus(s).empty(); }));
+
+  // The clickable images are not routed: a right press on one opens nothing.
+  for (const std::array<int, 2> image : {std::array<int, 2>{25, 51}, {37, 150}, {117, 14}}) {
+    click(s, onFace(s.windowGeometry(), image), 3);
+    EXPECT_TRUE(throughout([&] { return menus(s).empty() && s.face().windowVisible; }, 700ms))
+        << image[0] << "," << image[1];
+  }
+  EXPECT_EQ(s.file("opened.txt"), "");
+}
+
+TEST_F(DesktopE2E, LinksHandTheExchangePagesToTheBrowser) {
+  click(s, onFace(s.windowGeometry(), kBackground), 3);
+  const std::vector<Box> top = openMenus(s, 1);
+  ASSERT_EQ(top.size(), 1u);
+  // "Quick Links", the second row, opens its submenu with the first link,
+  // "Market Data", active.
+  key(s, "Down");
+  key(s, "Down");
+  key(s, "Right");
+  const std::vector<Box> both = openMenus(s, 2);
+  ASSERT_EQ(both.size(), 2u);
+  const Box sub = both[0].id == top[0].id ? both[1] : both[0];
+  EXPECT_GE(sub.height, 6 * 16) << "six links: " << sub;
+  s.screenshot("quick-links.png");
+  const int left = std::min(sub.x, top[0].x);
+  const int upper = std::min(sub.y, top[0].y);
+  cropOut(s, "quick-links.png",
+          {"", left, upper, std::max(sub.right(), top[0].right()) - left,
+           std::max(sub.bottom(), top[0].bottom()) - upper},
+          4, "quick-links-crop.png");
+  // Chosen with the pointer: the first of the six rows.
+  click(s, {sub.centre()[0], sub.y + sub.height / 12}, 1);
+  ASSERT_TRUE(eventually([&] { return !s.file("opened.txt").empty(); }));
+  EXPECT_TRUE(eventually([&] { return menus(s).empty(); }));
+
+  // The first row, the exchange's site, by the keyboard.
+  click(s, onFace(s.windowGeometry(), kBackground), 3);
+  ASSERT_EQ(openMenus(s, 1).size(), 1u) << windowsOnShow(s);
+  key(s, "Down");
+  key(s, "Return");
+  ASSERT_TRUE(eventually([&] { return lines(s.file("opened.txt")).size() == 2; }));
+
+  // The chart (32, 145, 11 x 11) and news (11, 145, 16 x 11) buttons.
+  click(s, onFace(s.windowGeometry(), {37, 150}), 1);
+  ASSERT_TRUE(eventually([&] { return lines(s.file("opened.txt")).size() == 3; }));
+  click(s, onFace(s.windowGeometry(), {19, 150}), 1);
+  ASSERT_TRUE(eventually([&] { return lines(s.file("opened.txt")).size() == 4; }));
+
+  EXPECT_EQ(lines(s.file("opened.txt")),
+            (std::vector<std::string>{page("market"), page("site"), page("charts"), page("news")}));
+  EXPECT_TRUE(s.face().windowVisible);
+  EXPECT_TRUE(placedAt(s, kHome));
+}
+
+TEST_F(DesktopE2E, ExitEndsTheProgramAndTakesTheIconAway) {
+  const Box icon = theTrayIcon(s);
+  ASSERT_FALSE(icon.id.empty());
+  click(s, icon.centre(), 3);
+  ASSERT_EQ(openMenus(s, 1).size(), 1u) << windowsOnShow(s);
+  key(s, "x");
+  int status = -1;
+  ASSERT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 10s));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(eventually([&] { return trayIcons(s).empty(); }));
+  EXPECT_EQ(s.windowId(), "");
+  // The panel still runs and holds nothing of the gadget's.
+  EXPECT_FALSE(lines(s.x().run("xdotool search --classname '^panel$'")).empty());
+}
+
+TEST_F(DesktopE2E, DraggingMovesTheWindowAndSnapsItBackOnTheScreen) {
+  struct Drag {
+    const char* what;
+    int dx, dy;
+    std::array<int, 2> dropped;
+  };
+  // Each drag starts where the one before left the window.
+  const Drag drags[] = {
+      {"to the middle", -300, -200, {kHome[0] - 300, kHome[1] - 200}},
+      {"past the right edge", 350, 0, {kHome[0], kHome[1] - 200}},
+      {"down over the panel", 0, 300, kHome},
+      {"past the left edge", -900, -300, {0, kHome[1] - 300}},
+      {"above the top", 0, -300, {0, 0}},
+  };
+  for (const Drag& d : drags) {
+    const std::array<int, 4> from = s.windowGeometry();
+    pressAndMove(s, onFace(from, kBackground), d.dx, d.dy);
+    // While the button is down the grabbed point stays under the pointer.
+    EXPECT_TRUE(eventually(
+        [&] {
+          return placedAt(s, {from[0] + d.dx, from[1] + d.dy});
+        },
+        5s))
+        << d.what << ": at " << s.windowGeometry()[0] << "," << s.windowGeometry()[1];
+    release(s);
+    EXPECT_TRUE(eventually([&] { return placedAt(s, d.dropped); }, 5s))
+        << d.what << ": at " << s.windowGeometry()[0] << "," << s.windowGeometry()[1];
+  }
+
+  // A press on a currency image starts no drag: a real drag after it moves
+  // the window by its own displacement only.
+  const std::array<int, 4> from = s.windowGeometry();
+  pressAndMove(s, onFace(from, {25, 51}), 300, 200);
+  release(s);
+  pressAndMove(s, onFace(from, kBackground), 100, 100);
+  release(s);
+  EXPECT_TRUE(eventually(
+      [&] {
+        return placedAt(s, {from[0] + 100, from[1] + 100});
+      },
+      5s))
+      << "at " << s.windowGeometry()[0] << "," << s.windowGeometry()[1];
+  EXPECT_TRUE(onTop(s));
+}
+
+}  // namespace
+}  // namespace mw
