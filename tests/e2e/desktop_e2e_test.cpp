@@ -358,7 +358,7 @@ TEST_F(DesktopE2E, ExitEndsTheProgramAndTakesTheIconAway) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_TRUE(eventually([&] { return trayIcons(s).empty(); }));
   EXPECT_EQ(s.windowId(), "");
-  // The panel still runs and holds nothing of the gadget's.
+  // An empty panel, not a missing one.
   EXPECT_FALSE(lines(s.x().run("xdotool search --classname '^panel$'")).empty());
 }
 
