@@ -8,9 +8,7 @@
 #include "fakes/fake_face.h"
 #include "fakes/fake_services.h"
 #include "fakes/fake_timer.h"
-#include "fakes/memory_file_system.h"
-#include "support/error_log.h"
-#include "support/reporter.h"
+#include "fakes/log_capture.h"
 #include "ticker/quote_feed.h"
 #include "ticker/quote_ticker.h"
 
@@ -29,12 +27,7 @@ std::string makeFeed(std::int64_t rows) {
 }
 
 // Everything a feed or a ticker needs, over fakes.
-struct Rig {
-  MemoryFileSystem fs;
-  FakeClock clock;
-  ErrorLog log{fs, clock};
-  std::string folder = "/logs";
-  Reporter report{log, folder};
+struct Rig : LogCapture {
   FakeInternetSettings internetSettings;
   FakeHttp http;
   InternetAccess access{internetSettings, http};
