@@ -28,12 +28,11 @@ frmVovEredi::frmVovEredi(const Platform& platform, BuildSettings build)
       ticker_(p_.face, p_.timers, access_, config_, selectedCurrency_, report_),
       tray_(p_.window, p_.tray, cP_, report_),
       shellOpen_(p_.shell, p_.program.executableName()),
-      menu_(GadgetMenu::Context{
-          p_.window, p_.face, p_.shell, shellOpen_, cP_, tray_, config_, report_,
-          build_.siteCaption,
-          "Version " +
-              versionText(build_.versionMajor, build_.versionMinor, build_.versionRevision),
-          [this] { unload(); }}),
+      menu_(GadgetMenu::Context{p_.window, p_.face, p_.shell, shellOpen_, cP_, tray_, config_,
+                                report_, build_.siteCaption,
+                                "Version " + versionText(build_.versionMajor, build_.versionMinor,
+                                                         build_.versionRevision),
+                                [this] { unload(); }}),
       drag_(p_.window, cP_, taskbarRect_, report_) {}
 
 frmVovEredi::~frmVovEredi() { ticker_.stop(); }

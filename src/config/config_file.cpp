@@ -88,8 +88,7 @@ void ConfigFile::parse(const std::string& body) {
     const Element& e = kElements[row];
     const std::optional<XmlElementInfo> element = doc->firstElementByTagName(e.name);
     if (!element) {
-      throw Failure(std::string("Element ") + e.name +
-                    " not found in the configuration document");
+      throw Failure(std::string("Element ") + e.name + " not found in the configuration document");
     }
     if (element->hasChildNodes) {
       const std::string& text = element->firstChildText;
@@ -119,8 +118,8 @@ bool ConfigFile::ReadConfigFile() noexcept {
   try {
     const std::string body = c_.access.OpenURL(c_.configUrl);
     if (body.empty() || containsHtmlPage(body)) {
-      const MessageResult answer = c_.messageBox.show(kFailureText, kFailureTitle,
-                                                      MessageButtons::YesNo, MessageIcon::None);
+      const MessageResult answer =
+          c_.messageBox.show(kFailureText, kFailureTitle, MessageButtons::YesNo, MessageIcon::None);
       if (answer == MessageResult::Yes) {
         // The repeated start-up decides the outcome; this call reads nothing.
         if (c_.retryStartup) c_.retryStartup();

@@ -80,9 +80,9 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
   PosixClock clock;
   PosixProgramInfo program;
 
-  const Platform platform{window,     window,   timers,           tray,           menus,
-                          messageBox, http,     internetSettings, xml,            fileSystem,
-                          shell,      userName, singleInstance,   clock,          program};
+  const Platform platform{window,     window,   timers,           tray,  menus,
+                          messageBox, http,     internetSettings, xml,   fileSystem,
+                          shell,      userName, singleInstance,   clock, program};
   frmVovEredi form(platform, BuildSettings{configUrl, build::kSiteCaption, build::kVersionMajor,
                                            build::kVersionMinor, build::kVersionRevision});
   window.setEvents(&form);

@@ -36,10 +36,26 @@ enum class Control : int {
 inline constexpr int kControlCount = 20;
 
 inline constexpr std::array<std::string_view, kControlCount> kControlNames = {
-    "imgJPY",     "imgGBP",         "imgEUR",         "imgUSD",      "lblConnectionStatus",
-    "imgConnectionBand", "imgLogo", "lblFooterDate",  "lblValue",    "lblHeading",
-    "imgCharts",  "imgNews",        "imgLTPChange",   "lblPriceChange", "lblLTP",
-    "lblContract", "lblDate",       "imgMinimize",    "imgClose",    "imgBG",
+    "imgJPY",
+    "imgGBP",
+    "imgEUR",
+    "imgUSD",
+    "lblConnectionStatus",
+    "imgConnectionBand",
+    "imgLogo",
+    "lblFooterDate",
+    "lblValue",
+    "lblHeading",
+    "imgCharts",
+    "imgNews",
+    "imgLTPChange",
+    "lblPriceChange",
+    "lblLTP",
+    "lblContract",
+    "lblDate",
+    "imgMinimize",
+    "imgClose",
+    "imgBG",
 };
 
 constexpr std::string_view controlName(Control c) {

@@ -34,9 +34,8 @@ class PopupMenuObject : public Interface {
   virtual std::int32_t ItemData(std::int32_t index) const = 0;
   virtual void ItemEnabled(std::int32_t index, bool enabled) = 0;
   virtual void ClearItems() = 0;
-  virtual std::int32_t ShowAtPoint(std::int32_t x, std::int32_t y, std::int32_t x2,
-                                   std::int32_t y2, std::int32_t x3, std::int32_t y3,
-                                   std::int32_t flag) = 0;
+  virtual std::int32_t ShowAtPoint(std::int32_t x, std::int32_t y, std::int32_t x2, std::int32_t y2,
+                                   std::int32_t x3, std::int32_t y3, std::int32_t flag) = 0;
   virtual std::int32_t ShowAtCursor(std::int32_t x, std::int32_t y, std::int32_t flag,
                                     std::int32_t flag2) = 0;
   // The Click event: the index of the chosen item.

@@ -47,8 +47,8 @@ std::string ErrorLog::statusText(const std::string& status) {
 
 std::string ErrorLog::line(const LocalDateTime& t, const std::string& functionName,
                            const std::string& errorString, const std::string& status) {
-  return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second) + " " +
-         " : " + functionName + " : " + errorString + " : " + statusText(status);
+  return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second) + " " + " : " +
+         functionName + " : " + errorString + " : " + statusText(status);
 }
 
 void ErrorLog::WriteLog(const std::string& FilePath, const std::string& FunctionName,

@@ -61,8 +61,8 @@ bool containsHtmlPage(std::string_view text) {
     }
     if (!match) continue;
     const char next = text[i + tag.size()];
-    if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' ||
-        next == '\n' || next == '\f' || next == '\v') {
+    if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n' ||
+        next == '\f' || next == '\v') {
       return true;
     }
   }

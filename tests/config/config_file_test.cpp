@@ -1,6 +1,7 @@
+#include "config/config_file.h"
+
 #include <gtest/gtest.h>
 
-#include "config/config_file.h"
 #include "fakes/fake_services.h"
 #include "fakes/log_capture.h"
 #include "fakes/memory_file_system.h"
@@ -75,8 +76,8 @@ class ConfigFileTest : public ::testing::Test {
   ConfigSettings settings;
   std::string selected;
   int retries = 0;
-  ConfigFile config{{access, xml, box, log, kUrl, "/opt/mw", settings, selected,
-                     [this] { ++retries; }}};
+  ConfigFile config{
+      {access, xml, box, log, kUrl, "/opt/mw", settings, selected, [this] { ++retries; }}};
 };
 
 TEST_F(ConfigFileTest, ReadsAllSeventeenElements) {
@@ -106,9 +107,9 @@ TEST_F(ConfigFileTest, ReadsAllSeventeenElements) {
 }
 
 TEST_F(ConfigFileTest, ElementsAreFoundAtAnyDepthAndOnlyTheFirstCounts) {
-  const std::string nested =
-      "  <?xml version=\"1.0\"?><a><b><c>" + element("MWURL", "http://one/feed") +
-      "</c></b>" + element("MWURL", "http://two/feed") + "</a>";
+  const std::string nested = "  <?xml version=\"1.0\"?><a><b><c>" +
+                             element("MWURL", "http://one/feed") + "</c></b>" +
+                             element("MWURL", "http://two/feed") + "</a>";
   std::string body = document({{"MWURL", std::nullopt}});
   body.replace(body.find("<MWCONFIG>"), 10, "<ROOT><x>" + nested.substr(nested.find("<a>")));
   body.replace(body.rfind("</MWCONFIG>"), 11, "</x></ROOT>");
@@ -126,9 +127,16 @@ TEST_F(ConfigFileTest, PeriodsConvertToRoundedThirtyTwoBitIntegers) {
   const struct {
     const char* text;
     std::optional<std::int32_t> value;
-  } cases[] = {{"30000", 30000}, {"2.5", 2},         {"3.5", 4},           {" 500 ", 500},
-               {"-20", -20},     {"1e3", 1000},      {"abc", std::nullopt}, {" ", std::nullopt},
-               {"12ms", std::nullopt}, {"3000000000", std::nullopt}};
+  } cases[] = {{"30000", 30000},
+               {"2.5", 2},
+               {"3.5", 4},
+               {" 500 ", 500},
+               {"-20", -20},
+               {"1e3", 1000},
+               {"abc", std::nullopt},
+               {" ", std::nullopt},
+               {"12ms", std::nullopt},
+               {"3000000000", std::nullopt}};
   for (const auto& c : cases) {
     settings = {};
     const bool ok = read(document({{"CONNCHKTIME", element("CONNCHKTIME", c.text)}}));
@@ -141,7 +149,8 @@ TEST_F(ConfigFileTest, PeriodsConvertToRoundedThirtyTwoBitIntegers) {
 
 TEST_F(ConfigFileTest, EmptyElementKeepsTheEarlierValue) {
   settings.NEWSURL = "http://earlier/";
-  ASSERT_TRUE(read(document({{"NEWSURL", "<NEWSURL/>"}, {"DEFAULTCURR", "<DEFAULTCURR></DEFAULTCURR>"}})));
+  ASSERT_TRUE(
+      read(document({{"NEWSURL", "<NEWSURL/>"}, {"DEFAULTCURR", "<DEFAULTCURR></DEFAULTCURR>"}})));
   EXPECT_EQ(settings.NEWSURL, "http://earlier/");
   EXPECT_EQ(settings.DEFAULTCURR, "");
   EXPECT_EQ(selected, "");

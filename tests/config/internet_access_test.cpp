@@ -1,6 +1,7 @@
+#include "config/internet_access.h"
+
 #include <gtest/gtest.h>
 
-#include "config/internet_access.h"
 #include "fakes/fake_services.h"
 
 namespace mw {
@@ -13,8 +14,8 @@ TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
   const struct {
     const char* text;
     double value;
-  } cases[] = {{"1", 1},     {" 2 ", 2},    {"0", 0},  {"", 0},     {"abc", 0}, {"12abc", 12},
-               {"-3", -3},   {"1.5e2", 150}, {".5", .5}, {"1e", 1},  {"+", 0},   {"0x10", 0}};
+  } cases[] = {{"1", 1},   {" 2 ", 2},     {"0", 0},   {"", 0},   {"abc", 0}, {"12abc", 12},
+               {"-3", -3}, {"1.5e2", 150}, {".5", .5}, {"1e", 1}, {"+", 0},   {"0x10", 0}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(leadingNumber(c.text), c.value) << c.text;
 }
 
@@ -29,8 +30,8 @@ TEST_F(InternetAccessTest, EnableValueDecidesWhetherAProxyIsUsed) {
   const struct {
     std::optional<std::string> enable;
     bool proxy;
-  } cases[] = {{"1", true}, {" 2 ", true}, {"0", false}, {"", false}, {"yes", false},
-               {std::nullopt, false}};
+  } cases[] = {{"1", true}, {" 2 ", true},  {"0", false},
+               {"", false}, {"yes", false}, {std::nullopt, false}};
   for (const auto& c : cases) {
     settings.values.clear();
     if (c.enable) settings.values["ProxyEnable"] = *c.enable;

@@ -63,8 +63,8 @@ class GadgetSession {
     gadgets_.push_back(std::make_unique<ChildProcess>(
         std::vector<std::string>{(dir_.path() / "zelora-marketwatch").string()},
         x_.env({"MW_E2E_CONFIG_URL=" + sim_.url("/quellam/mwconfig.xml"),
-                "MW_E2E_FACE_FILE=" + (dir_.path() / "face.txt").string(),
-                "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + (dir_.path() / "runtime").string(),
+                "MW_E2E_FACE_FILE=" + (dir_.path() / "face.txt").string(), "QT_QPA_PLATFORM=xcb",
+                "XDG_RUNTIME_DIR=" + (dir_.path() / "runtime").string(),
                 "TMPDIR=" + dir_.path().string(), "http_proxy=", "HTTP_PROXY=",
                 "PATH=" + (dir_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")}),
         (dir_.path() / ("gadget-" + std::to_string(gadgets_.size()) + ".out")).string()));

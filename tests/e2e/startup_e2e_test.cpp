@@ -13,9 +13,8 @@ using test::FaceState;
 using test::GadgetSession;
 
 int count(const std::vector<std::string>& lines, const std::string& prefix) {
-  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-    return l.rfind(prefix, 0) == 0;
-  }));
+  return static_cast<int>(std::count_if(
+      lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 bool connected(const FaceState& f) {
@@ -76,9 +75,8 @@ TEST(StartupE2E, CurrencyButtonSwitchesTheFeed) {
   // The EUR button's centre: (44 + 13, 45 + 6) on the face.
   s.x().run("xdotool mousemove " + std::to_string(g0[0] + 57) + " " + std::to_string(g0[1] + 51) +
             " click 1");
-  ASSERT_TRUE(eventually([&] {
-    return count(s.requests(), "GET /quellam/marketwatch?app=kovap&cur=EUR") >= 1;
-  }));
+  ASSERT_TRUE(eventually(
+      [&] { return count(s.requests(), "GET /quellam/marketwatch?app=kovap&cur=EUR") >= 1; }));
   EXPECT_TRUE(eventually([&] {
     const FaceState g = s.face();
     return g["lblContract"].content.rfind("EURINR", 0) == 0 &&
@@ -128,8 +126,9 @@ TEST(StartupE2E, UnreadableConfigurationShowsTheRetryDialogAndEndsOnNo) {
   bool logged = false;
   for (const auto& e : std::filesystem::directory_iterator(s.dir())) {
     if (e.path().filename().string().rfind("AppLog_", 0) == 0) {
-      logged = s.file(e.path().filename().string()).find(
-                   "Config File not found: MWConfig.xml : ERROR:  : \r\n") != std::string::npos;
+      logged =
+          s.file(e.path().filename().string())
+              .find("Config File not found: MWConfig.xml : ERROR:  : \r\n") != std::string::npos;
     }
   }
   EXPECT_TRUE(logged);
@@ -149,7 +148,8 @@ TEST(StartupE2E, SecondStartActivatesTheFirstAndEnds) {
   EXPECT_EQ(count(std::vector<std::string>(after.begin() + static_cast<long>(before), after.end()),
                   "GET /quellam/mwconfig.xml"),
             0);
-  const std::string windows = s.x().run("xdotool search --onlyvisible --name 'Zelora Market Watch'");
+  const std::string windows =
+      s.x().run("xdotool search --onlyvisible --name 'Zelora Market Watch'");
   EXPECT_EQ(std::count(windows.begin(), windows.end(), '\n'), 1) << windows;
 }
 

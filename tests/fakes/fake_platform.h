@@ -30,10 +30,9 @@ struct FakePlatform {
   FakeProgramInfo program;
 
   Platform platform() {
-    return Platform{face,       window,           timers, tray,  menus,
-                    messageBox, http,             internetSettings, xml,
-                    fileSystem, shell,            userName,         singleInstance,
-                    clock,      program};
+    return Platform{face,       window,   timers,           tray,  menus,
+                    messageBox, http,     internetSettings, xml,   fileSystem,
+                    shell,      userName, singleInstance,   clock, program};
   }
 };
 

@@ -30,9 +30,18 @@ class FakePopupMenu : public PopupMenuObject {
   const ImageList* icons = nullptr;
   std::string failOn;  // the name of an operation that raises
 
-  void Setting1(std::int32_t v) override { op("Setting1"); settings[0] = v; }
-  void Setting2(std::int32_t v) override { op("Setting2"); settings[1] = v; }
-  void Setting3(std::int32_t v) override { op("Setting3"); settings[2] = v; }
+  void Setting1(std::int32_t v) override {
+    op("Setting1");
+    settings[0] = v;
+  }
+  void Setting2(std::int32_t v) override {
+    op("Setting2");
+    settings[1] = v;
+  }
+  void Setting3(std::int32_t v) override {
+    op("Setting3");
+    settings[2] = v;
+  }
   void StoreMenu(const std::string& name) override {
     op("StoreMenu " + name);
     stored[name] = items;
@@ -42,8 +51,14 @@ class FakePopupMenu : public PopupMenuObject {
     auto it = stored.find(name);
     if (it != stored.end()) items = it->second;
   }
-  void OwnerWindow(WindowHandle w) override { op("OwnerWindow"); owner = w; }
-  void IconList(const ImageList& l) override { op("IconList"); icons = &l; }
+  void OwnerWindow(WindowHandle w) override {
+    op("OwnerWindow");
+    owner = w;
+  }
+  void IconList(const ImageList& l) override {
+    op("IconList");
+    icons = &l;
+  }
   std::int32_t AddItem(const std::string& caption, const std::string& secondText,
                        std::int32_t itemData, std::int32_t parent, std::int32_t icon,
                        std::int32_t flag, bool enabled, const std::string& key) override {
@@ -95,7 +110,8 @@ class FakePopupMenu : public PopupMenuObject {
     calls.push_back(call);
   }
   Item& item(std::int32_t index) {
-    if (index < 1 || index > static_cast<std::int32_t>(items.size())) throw Failure("Invalid item index");
+    if (index < 1 || index > static_cast<std::int32_t>(items.size()))
+      throw Failure("Invalid item index");
     return items[static_cast<std::size_t>(index - 1)];
   }
   const Item& item(std::int32_t index) const {

@@ -77,7 +77,8 @@ class FakeHttp : public HttpTransfer {
     return a;
   }
   Answer next(const std::string& url) {
-    if (auto it = byUrl_.find(url); it != byUrl_.end() && !it->second.empty()) return take(it->second);
+    if (auto it = byUrl_.find(url); it != byUrl_.end() && !it->second.empty())
+      return take(it->second);
     std::string best;
     for (auto& [prefix, q] : byPrefix_) {
       if (url.rfind(prefix, 0) == 0 && prefix.size() >= best.size() && !q.empty()) best = prefix;

@@ -46,12 +46,15 @@ class XSession {
           std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
         continue;
       }
-      auto x = std::make_unique<ChildProcess>(std::vector<std::string>{
-          "Xvfb", ":" + std::to_string(n), "-screen", "0",
-          std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+      auto x = std::make_unique<ChildProcess>(
+          std::vector<std::string>{"Xvfb", ":" + std::to_string(n), "-screen", "0",
+                                   std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                   "-nolisten", "tcp"},
           std::vector<std::string>{}, "/dev/null");
       const bool up = eventually(
-          [&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) || x->exited(); },
+          [&] {
+            return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) || x->exited();
+          },
           std::chrono::seconds(10));
       if (up && !x->exited()) {
         display_ = ":" + std::to_string(n);
@@ -71,8 +74,8 @@ class XSession {
       tray_ = std::make_unique<ChildProcess>(
           std::vector<std::string>{"trayer", "--edge", "bottom", "--align", "right",
                                    "--SetDockType", "true", "--SetPartialStrut", "true",
-                                   "--widthtype", "request", "--height", "40",
-                                   "--transparent", "false", "--tint", "0x303030"},
+                                   "--widthtype", "request", "--height", "40", "--transparent",
+                                   "false", "--tint", "0x303030"},
           env(), "/dev/null");
       // The panel counts once the window manager has taken its strut off the work area.
       eventually([&] {

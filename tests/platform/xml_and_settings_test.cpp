@@ -54,8 +54,10 @@ TEST(EnvironmentInternetSettings, ProxyAddressBecomesHostAndPort) {
 TEST(EnvironmentInternetSettings, ReadsTheEnvironmentAtEveryCall) {
   const char* savedLower = std::getenv("http_proxy");
   const char* savedUpper = std::getenv("HTTP_PROXY");
-  const std::optional<std::string> lower = savedLower ? std::optional<std::string>(savedLower) : std::nullopt;
-  const std::optional<std::string> upper = savedUpper ? std::optional<std::string>(savedUpper) : std::nullopt;
+  const std::optional<std::string> lower =
+      savedLower ? std::optional<std::string>(savedLower) : std::nullopt;
+  const std::optional<std::string> upper =
+      savedUpper ? std::optional<std::string>(savedUpper) : std::nullopt;
 
   EnvironmentInternetSettings settings;
   unsetenv("http_proxy");
@@ -68,8 +70,14 @@ TEST(EnvironmentInternetSettings, ReadsTheEnvironmentAtEveryCall) {
   setenv("http_proxy", "http://lower.test:3128", 1);
   EXPECT_EQ(settings.ReadValue("ProxyServer"), "lower.test:3128");
 
-  if (lower) setenv("http_proxy", lower->c_str(), 1); else unsetenv("http_proxy");
-  if (upper) setenv("HTTP_PROXY", upper->c_str(), 1); else unsetenv("HTTP_PROXY");
+  if (lower)
+    setenv("http_proxy", lower->c_str(), 1);
+  else
+    unsetenv("http_proxy");
+  if (upper)
+    setenv("HTTP_PROXY", upper->c_str(), 1);
+  else
+    unsetenv("HTTP_PROXY");
 }
 
 }  // namespace

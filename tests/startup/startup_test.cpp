@@ -34,8 +34,9 @@ class StartupTest : public ::testing::Test {
     p.fileSystem.folders.insert("/opt/marketwatch");
     p.http.answer("http://exchange.test/version.txt", std::string("1.0.25"));
     p.http.answer("http://exchange.test/msg.txt", std::string(""));
-    p.http.answerPrefix("http://exchange.test/feed",
-                        std::string("USDINR 29DEC2026|84.1250|0.1325|+#1.5|20|84.0|16-Dec-2026#14:32:05"));
+    p.http.answerPrefix(
+        "http://exchange.test/feed",
+        std::string("USDINR 29DEC2026|84.1250|0.1325|+#1.5|20|84.0|16-Dec-2026#14:32:05"));
     // The platform sends the closing notifications when the window unloads.
     p.window.onUnload = [this] {
       frm->Form_QueryUnload();
@@ -108,7 +109,8 @@ TEST_F(StartupTest, OtherDefaultCurrencyFetchesTheFeedOnceAsItStands) {
 
 TEST_F(StartupTest, SecondInstanceActivatesTheFirstAndEndsWithoutATrace) {
   p.singleInstance.otherRunning = true;
-  p.fileSystem.folders.insert("C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup");
+  p.fileSystem.folders.insert(
+      "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup");
   p.fileSystem.files["C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup/a.log"];
   start();
   EXPECT_EQ(p.singleInstance.activated, std::vector<std::string>{"ZELORA VOVEREDI"});
@@ -180,8 +182,7 @@ TEST_F(StartupTest, ReadOnlyProgramFolderLogsToTheUsersDataFolder) {
   p.http.answer(kConfigUrl, FakeHttp::Failed{"Timeout was reached"});
   start();
   EXPECT_EQ(frm->programFolder(), "/home/tester/.local/share/marketwatch");
-  EXPECT_EQ(p.fileSystem.files.count(
-                "/home/tester/.local/share/marketwatch/AppLog_14122024.log"),
+  EXPECT_EQ(p.fileSystem.files.count("/home/tester/.local/share/marketwatch/AppLog_14122024.log"),
             1u);
 }
 

@@ -1,3 +1,5 @@
+#include "support/error_log.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include "fakes/fake_services.h"
 #include "fakes/memory_file_system.h"
 #include "stdfs/std_file_system.h"
-#include "support/error_log.h"
 #include "support/reporter.h"
 
 namespace mw {
@@ -29,9 +30,9 @@ TEST(ErrorLogLine, StatusTextFollowsItsNumericValue) {
     const char* status;
     const char* written;
   } cases[] = {
-      {"0", "Exception"}, {"00", "Exception"},  {" 0 ", "Exception"}, {"0.0", "Exception"},
-      {"1", "Information"}, {" 1", "Information"}, {"2", "2"},        {"", ""},
-      {"x", "x"},          {"0x", "0x"},          {"-1", "-1"},
+      {"0", "Exception"},   {"00", "Exception"},   {" 0 ", "Exception"}, {"0.0", "Exception"},
+      {"1", "Information"}, {" 1", "Information"}, {"2", "2"},           {"", ""},
+      {"x", "x"},           {"0x", "0x"},          {"-1", "-1"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ErrorLog::statusText(c.status), c.written) << "status \"" << c.status << "\"";
@@ -55,7 +56,8 @@ TEST_F(ErrorLogTest, FirstLineOfADayCreatesTheFileLaterLinesAppend) {
             "09:05:09  : Config File not found: MWConfig.xml : ERROR:  : \r\n");
   clock.time.day = 15;
   log.WriteLog("/logs", "MouseUp", "Overflow", "1");
-  EXPECT_EQ(fs.files.at("/logs/AppLog_15122024.log"), "09:05:09  : MouseUp : Overflow : Information\r\n");
+  EXPECT_EQ(fs.files.at("/logs/AppLog_15122024.log"),
+            "09:05:09  : MouseUp : Overflow : Information\r\n");
   EXPECT_EQ(fs.openStreams, 0);
 }
 

@@ -1,9 +1,10 @@
+#include "support/text.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "platform/failure.h"
-#include "support/text.h"
 
 namespace mw {
 namespace {

@@ -21,9 +21,9 @@ class PugiXmlDocument final : public XmlDocument {
   bool loadXml(const std::string& text) override {
     doc_.reset();
     // Keep white space in text as the document has it: a value is stored as sent.
-    const pugi::xml_parse_result r = doc_.load_buffer(
-        text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
-        pugi::encoding_utf8);
+    const pugi::xml_parse_result r =
+        doc_.load_buffer(text.data(), text.size(),
+                         pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     if (!r) doc_.reset();
     return static_cast<bool>(r);
   }
