@@ -78,9 +78,16 @@ start() {
 
   launch openbox
   wait_for 15 wm_ready || { stop_dir "$dir"; echo "desktop-session: openbox did not start" >&2; exit 1; }
-  launch trayer --edge bottom --align right --widthtype percent --width 100 --height 40 \
-    --SetDockType true --SetPartialStrut true --expand true --transparent false --tint 0x404040
-  wait_for 15 panel_ready || { stop_dir "$dir"; echo "desktop-session: trayer did not start" >&2; exit 1; }
+  # A panel started while the window manager is still settling sometimes
+  # never gets its strut: start it again rather than wait for nothing.
+  local attempt
+  for attempt in 1 2 3; do
+    launch trayer --edge bottom --align right --widthtype percent --width 100 --height 40 \
+      --SetDockType true --SetPartialStrut true --expand true --transparent false --tint 0x404040
+    wait_for 5 panel_ready && break
+    kill "$(tail -n 1 "$dir/pids")" 2>/dev/null || true
+  done
+  panel_ready 2>/dev/null || { stop_dir "$dir"; echo "desktop-session: trayer did not start" >&2; exit 1; }
 
   if [[ -n $owner ]]; then
     setsid "$self" _watch "$owner" "$DISPLAY" </dev/null >/dev/null 2>&1 &

@@ -71,19 +71,26 @@ class XSession {
       eventually([&] { return windowManagerRuns() || wm_->exited(); }, std::chrono::seconds(10));
     }
     if (withTray) {
-      tray_ = std::make_unique<ChildProcess>(
-          std::vector<std::string>{"trayer", "--edge", "bottom", "--align", "right",
-                                   "--SetDockType", "true", "--SetPartialStrut", "true",
-                                   "--widthtype", "request", "--height", "40", "--transparent",
-                                   "false", "--tint", "0x303030"},
-          env(), "/dev/null");
-      // The panel counts once the window manager has taken its strut off the work area.
-      eventually([&] {
+      // The panel counts once the window manager has taken its strut off the
+      // work area. A panel started while the window manager is still settling
+      // sometimes never gets it: start it again rather than wait for nothing.
+      const auto panelReady = [&] {
         return run("xprop -root _NET_WORKAREA").find(", " + std::to_string(height - 40)) !=
                std::string::npos;
-      });
+      };
+      for (int attempt = 0; attempt < 3 && !panelReady(); ++attempt) {
+        tray_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"trayer", "--edge", "bottom", "--align", "right",
+                                     "--SetDockType", "true", "--SetPartialStrut", "true",
+                                     "--widthtype", "request", "--height", "40", "--transparent",
+                                     "false", "--tint", "0x303030"},
+            env(), "/dev/null");
+        eventually(panelReady, std::chrono::seconds(5));
+      }
+      if (!panelReady()) throw std::runtime_error("the trayer panel did not start");
     }
   }
+
   ~XSession() {
     tray_.reset();
     wm_.reset();
