@@ -75,6 +75,10 @@ start() {
   dir=$(state_dir "$DISPLAY")
   mkdir -p "$dir"
   echo "$xvfb" >"$dir/pids"
+  # Display numbers are reused at once: the token tells this session from a
+  # later one on the same display, so that a late watcher never stops that.
+  local token="$$-$RANDOM-$(date +%s%N)"
+  echo "$token" >"$dir/session"
 
   launch openbox
   wait_for 15 wm_ready || { stop_dir "$dir"; echo "desktop-session: openbox did not start" >&2; exit 1; }
@@ -90,16 +94,17 @@ start() {
   panel_ready 2>/dev/null || { stop_dir "$dir"; echo "desktop-session: trayer did not start" >&2; exit 1; }
 
   if [[ -n $owner ]]; then
-    setsid "$self" _watch "$owner" "$DISPLAY" </dev/null >/dev/null 2>&1 &
+    setsid "$self" _watch "$owner" "$DISPLAY" "$token" </dev/null >/dev/null 2>&1 &
   fi
   echo "$DISPLAY"
 }
 
 watch() {
-  local owner=$1 dir
+  local owner=$1 dir token=$3
   dir=$(state_dir "$2")
-  while kill -0 "$owner" 2>/dev/null && [[ -d $dir ]]; do sleep 1; done
-  stop_dir "$dir"
+  ours() { [[ $(cat "$dir/session" 2>/dev/null) == "$token" ]]; }
+  while kill -0 "$owner" 2>/dev/null && ours; do sleep 1; done
+  if ours; then stop_dir "$dir"; fi
 }
 
 case ${1:-} in
@@ -112,7 +117,7 @@ case ${1:-} in
     trap 'stop_dir "$(state_dir "$display")"' EXIT
     DISPLAY=$display "$@"
     ;;
-  _watch) watch "$2" "$3" ;;
+  _watch) watch "$2" "$3" "$4" ;;
   *)
     echo "usage: $0 start [--owner PID] | stop DISPLAY | run COMMAND [ARG...]" >&2
     exit 2

@@ -67,6 +67,17 @@ TEST(X11WindowTest, IsFramelessOnTopOffTheTaskbarAndPaintedBeforeTheThreadBlocks
   wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   wm.start(openbox, {QStringLiteral("--sm-disable")});
   ASSERT_TRUE(wm.waitForStarted(5000));
+  // A window mapped before the window manager runs is never framed by it:
+  // wait until openbox has announced itself on the root window.
+  const auto wmRuns = [&display] {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-display"), display, QStringLiteral("-root"),
+                 QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    xprop.waitForFinished(5000);
+    return xprop.readAllStandardOutput().contains("window id");
+  };
+  ASSERT_TRUE(QTest::qWaitFor(wmRuns, 10000)) << "openbox did not start";
 
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   env.insert(QStringLiteral("MW_FACE_X11_CHILD"), QStringLiteral("1"));
