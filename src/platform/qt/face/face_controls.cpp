@@ -27,6 +27,9 @@ void FaceImage::paintEvent(QPaintEvent*) {
   const QPixmap pixmap = renderSvg(picture_, fit_ ? size() : QSize(), devicePixelRatioF());
   if (pixmap.isNull()) return;
   QPainter painter(this);
+  // A button that cannot be clicked (the currency buttons in the error look)
+  // says so by fading.
+  if (!isEnabled()) painter.setOpacity(0.45);
   painter.drawPixmap(0, 0, pixmap);
 }
 
