@@ -59,13 +59,10 @@ class frmVovEredi final : public WindowEvents {
 
   // Ends the program: the timers stop and the window is unloaded.
   void unload() noexcept;
-  bool unloaded() const { return unloaded_; }
 
   const ConfigSettings& settings() const { return config_; }
-  const std::string& selectedCurrency() const { return selectedCurrency_; }
   const Rect& taskbarRect() const { return taskbarRect_; }
   const std::string& programFolder() const { return programFolder_; }
-  QuoteTicker& ticker() { return ticker_; }
   PopupMenuObject* menu() const { return cP_.get(); }
 
  private:

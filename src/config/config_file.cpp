@@ -48,26 +48,10 @@ constexpr std::size_t kLastPeriod = 14;  // CONNCHKTIME: logFolder is set after 
 
 std::int32_t periodValue(const std::string& text) {
   const std::string t = trimBlanks(text);
-  // sign, digits, one decimal point, exponent; nothing else
-  std::size_t i = 0;
-  auto digits = [&] {
-    const std::size_t from = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    return i - from;
-  };
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  std::size_t mantissa = digits();
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    mantissa += digits();
+  // A number and nothing else, blanks around it allowed.
+  if (t.empty() || numberPrefixLength(t) != t.size()) {
+    throw Failure("Type mismatch: \"" + text + "\" is not a number");
   }
-  bool valid = mantissa > 0;
-  if (valid && i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    valid = digits() > 0;
-  }
-  if (!valid || i != t.size()) throw Failure("Type mismatch: \"" + text + "\" is not a number");
   errno = 0;
   const double v = std::strtod(t.c_str(), nullptr);
   if (errno == ERANGE) throw Failure("Overflow: \"" + text + "\"");

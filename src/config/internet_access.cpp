@@ -12,28 +12,10 @@ namespace mw {
 
 double leadingNumber(const std::string& text) {
   const std::string t = trimSpaces(text);
-  std::size_t i = 0;
-  auto digits = [&] {
-    const std::size_t from = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    return i - from;
-  };
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  std::size_t mantissa = digits();
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return 0.0;
-  std::size_t end = i;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    if (digits() > 0) end = i;
-  }
-  const std::string number = t.substr(0, end);
+  const std::size_t length = numberPrefixLength(t);
+  if (length == 0) return 0.0;
   errno = 0;
-  const double v = std::strtod(number.c_str(), nullptr);
+  const double v = std::strtod(t.substr(0, length).c_str(), nullptr);
   if (errno == ERANGE || !std::isfinite(v)) throw Failure("Overflow");
   return v;
 }

@@ -29,21 +29,4 @@ class ErrorLog {
   const Clock& clock_;
 };
 
-// The program's one way to report a trapped failure: one line with the
-// operation's name, the failure's description and the status "0".
-class ErrorReport {
- public:
-  explicit ErrorReport(ErrorLog& log) : log_(log) {}
-
-  void operator()(const std::string& folder, const std::string& operation,
-                  const std::string& description) const noexcept {
-    log_.WriteLog(folder, operation, description, "0");
-  }
-
-  ErrorLog& log() const { return log_; }
-
- private:
-  ErrorLog& log_;
-};
-
 }  // namespace mw

@@ -18,8 +18,6 @@ class Reporter {
     log_.WriteLog(folder_, operation, description, "0");
   }
 
-  const std::string& folder() const { return folder_; }
-
  private:
   ErrorLog& log_;
   const std::string& folder_;

@@ -49,6 +49,29 @@ std::string toUpperAscii(std::string_view text) {
   return out;
 }
 
+std::size_t numberPrefixLength(std::string_view t) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return 0;
+  const std::size_t end = i;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (digits() > 0) return i;
+  }
+  return end;
+}
+
 bool containsHtmlPage(std::string_view text) {
   constexpr std::string_view tag = "<HTML";
   if (text.size() <= tag.size()) return false;

@@ -18,6 +18,11 @@ std::string trimBlanks(std::string_view text);
 
 std::string toUpperAscii(std::string_view text);
 
+// The length of the number a text begins with: a sign, digits with at most
+// one decimal point, and an exponent when digits follow its "e"; 0 when the
+// text does not begin with a number.
+std::size_t numberPrefixLength(std::string_view text);
+
 // True when the text holds an HTML page's opening tag: "<html" in any letter
 // case followed by ">", "/" or white space. Used to refuse error pages of
 // servers and proxies wherever a document is expected.

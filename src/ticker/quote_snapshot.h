@@ -16,14 +16,6 @@ struct QuoteSnapshot {
   std::string feedTime;
 };
 
-// One contract row split for display.
-struct ContractRow {
-  std::string contract;
-  std::string ltp;
-  std::string priceChange;
-  std::string direction;  // "+", "-" or "="
-};
-
 // Where the two rotations stand and the contract period in effect.
 struct TickerState {
   std::int32_t contractIndex = 0;   // row shown next

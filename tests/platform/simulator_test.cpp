@@ -329,7 +329,12 @@ TEST(SimulatorTest, StopsCleanlyOnInterruptAndTerminate) {
     SimulatorProcess sim({"--fault", "version=delay=60000"});
     // An answer held back must not keep the server from stopping.
     std::thread late([&] { sim.get("/quellam/version.txt"); });
-    std::this_thread::sleep_for(100ms);
+    // The request is logged as it arrives, before its answer is held back.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (sim.body("/control/requests").find("version.txt") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
     const std::optional<int> status = sim.process().signalAndWait(signalNumber);
     late.join();
     ASSERT_TRUE(status) << "signal " << signalNumber << ": still running";

@@ -32,7 +32,7 @@ struct Place {
   int left, top, width, height;  // twips
 };
 
-struct ImageSpec {
+struct ImageLayout {
   Control id;
   Place place;
   MouseRole role;
@@ -42,7 +42,7 @@ struct ImageSpec {
   const char* toolTip;  // "" for none
 };
 
-struct LabelSpec {
+struct LabelLayout {
   Control id;
   Place place;
   const char* text;
@@ -58,7 +58,7 @@ constexpr Rgb kWhite{255, 255, 255};
 // Images: place, mouse role, fit (scaled to the box), hand pointer, picture
 // at creation, tooltip.
 // clang-format off
-constexpr ImageSpec kImages[] = {
+constexpr ImageLayout kImages[] = {
   {Control::imgJPY,            {1620,  675,  390,  195}, MouseRole::Clickable, true,  true,  ":/images/jpy.svg",    "JPYINR"},
   {Control::imgGBP,            {1125,  675,  420,  195}, MouseRole::Clickable, true,  true,  ":/images/gbp.svg",    "GBPINR"},
   {Control::imgEUR,            { 660,  675,  405,  195}, MouseRole::Clickable, true,  true,  ":/images/euro.svg",   "EURINR"},
@@ -74,7 +74,7 @@ constexpr ImageSpec kImages[] = {
 };
 
 // Labels: place, text at creation, kept edge, font pixel size, bold, colour.
-constexpr LabelSpec kLabels[] = {
+constexpr LabelLayout kLabels[] = {
   {Control::lblConnectionStatus, { 550, 1150, 1110, 195}, "connection...",  FaceLabel::Anchor::Centre, 11, false, kWhite},
   {Control::lblFooterDate,       { 720, 3000,  795, 180}, "Date Time",      FaceLabel::Anchor::Centre,  9, false, kWhite},
   {Control::lblValue,            { 480, 2760, 1275, 195}, "Footer Value",   FaceLabel::Anchor::Centre, 11, true,  kWhite},
@@ -233,30 +233,30 @@ GadgetWidget::GadgetWidget(QWidget* parent)
   for (int i = kControlCount - 1; i >= 0; --i) {
     const auto id = static_cast<Control>(i);
     QWidget* widget = nullptr;
-    for (const ImageSpec& spec : kImages) {
-      if (spec.id != id) continue;
-      auto* img = new FaceImage(id, spec.role, spec.fit, *this, frame_);
-      img->setGeometry(pixelRect(spec.place));
-      img->setPicturePath(QString::fromLatin1(spec.picture));
-      if (spec.hand) img->setCursor(hand);
-      if (*spec.toolTip != '\0') img->setToolTip(QString::fromLatin1(spec.toolTip));
+    for (const ImageLayout& row : kImages) {
+      if (row.id != id) continue;
+      auto* img = new FaceImage(id, row.role, row.fit, *this, frame_);
+      img->setGeometry(pixelRect(row.place));
+      img->setPicturePath(QString::fromLatin1(row.picture));
+      if (row.hand) img->setCursor(hand);
+      if (*row.toolTip != '\0') img->setToolTip(QString::fromLatin1(row.toolTip));
       widget = img;
     }
-    for (const LabelSpec& spec : kLabels) {
-      if (spec.id != id) continue;
-      const QRect r = pixelRect(spec.place);
-      const double left = spec.place.left / double(kTwipsPerPixel);
-      const double width = spec.place.width / double(kTwipsPerPixel);
+    for (const LabelLayout& row : kLabels) {
+      if (row.id != id) continue;
+      const QRect r = pixelRect(row.place);
+      const double left = row.place.left / double(kTwipsPerPixel);
+      const double width = row.place.width / double(kTwipsPerPixel);
       double anchorX = left;
-      if (spec.anchor == FaceLabel::Anchor::Centre) anchorX = left + width / 2.0;
-      if (spec.anchor == FaceLabel::Anchor::Right) anchorX = left + width;
-      auto* lbl = new FaceLabel(id, spec.anchor, anchorX, r.top(), *this, frame_);
+      if (row.anchor == FaceLabel::Anchor::Centre) anchorX = left + width / 2.0;
+      if (row.anchor == FaceLabel::Anchor::Right) anchorX = left + width;
+      auto* lbl = new FaceLabel(id, row.anchor, anchorX, r.top(), *this, frame_);
       QFont font(QString::fromLatin1(kFontFamily));
-      font.setPixelSize(spec.pixelSize);
-      font.setBold(spec.bold);
+      font.setPixelSize(row.pixelSize);
+      font.setBold(row.bold);
       lbl->setFont(font);
-      setTextColour(lbl, spec.colour);
-      lbl->setCaption(QString::fromLatin1(spec.text));
+      setTextColour(lbl, row.colour);
+      lbl->setCaption(QString::fromLatin1(row.text));
       widget = lbl;
     }
     controls_[static_cast<std::size_t>(i)] = widget;
