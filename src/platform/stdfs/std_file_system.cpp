@@ -13,9 +13,20 @@ namespace mw {
 
 namespace {
 
+// The program's texts are UTF-8. A path made from a plain string would be
+// read in the system's narrow encoding instead, which on Windows is not UTF-8.
+fs::path fromUtf8(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string toUtf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::optional<fs::path> absolute(const std::string& text) {
   if (text.empty()) return std::nullopt;
-  fs::path p = fs::path(text);
+  fs::path p = fromUtf8(text);
   if (!p.is_absolute()) return std::nullopt;
   return p;
 }
@@ -29,7 +40,7 @@ fs::path required(const std::string& text) {
 class FileStream final : public TextStream {
  public:
   FileStream(const fs::path& path, std::ios::openmode mode) : out_(path, mode | std::ios::binary) {
-    if (!out_) throw Failure("Permission denied: \"" + path.string() + "\"");
+    if (!out_) throw Failure("Permission denied: \"" + toUtf8(path) + "\"");
   }
   void WriteLine(const std::string& text) override {
     out_ << text << "\r\n";
@@ -83,7 +94,7 @@ std::vector<std::string> StdFileSystem::Files(const std::string& folder) const {
   std::error_code ec;
   for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeEc;
-    if (it->is_regular_file(typeEc)) names.push_back(it->path().filename().string());
+    if (it->is_regular_file(typeEc)) names.push_back(toUtf8(it->path().filename()));
   }
   if (ec) throw Failure("Path not found: \"" + folder + "\" (" + ec.message() + ")");
   return names;

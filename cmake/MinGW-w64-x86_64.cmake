@@ -1,0 +1,16 @@
+# Cross-compiles for 64-bit Windows with Debian's MinGW-w64 compilers, the
+# variant with POSIX threads (std::thread and std::mutex work there).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(MW_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${MW_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${MW_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${MW_MINGW_PREFIX}-windres)
+
+# Libraries and headers of the target only; programs of the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${MW_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

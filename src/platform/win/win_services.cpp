@@ -1,0 +1,110 @@
+#include "win/win_services.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "win/wide_text.h"
+#include "win/windows_api.h"
+
+namespace mw {
+
+namespace {
+
+constexpr const wchar_t* kDataFolderName = L"zelora-marketwatch";
+
+std::filesystem::path executablePath() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    // A path that filled the buffer may have been cut short.
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return std::filesystem::path(buffer);
+    }
+    if (buffer.size() >= 32768) return {};  // longer than any path can be
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::wstring environmentVariable(const wchar_t* name) {
+  const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+  if (needed == 0) return {};
+  std::wstring value(needed, L'\0');
+  const DWORD length = GetEnvironmentVariableW(name, value.data(), needed);
+  if (length == 0 || length >= needed) return {};
+  value.resize(length);
+  return value;
+}
+
+std::wstring localAppData() {
+  PWSTR known = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &known)) &&
+      known) {
+    folder = known;
+  }
+  CoTaskMemFree(known);  // also when the call failed
+  if (folder.empty()) folder = environmentVariable(L"LOCALAPPDATA");
+  if (folder.empty()) {
+    std::wstring temp(MAX_PATH + 1, L'\0');
+    const DWORD length = GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
+    if (length > 0 && length < temp.size()) folder.assign(temp.data(), length);
+  }
+  return folder;
+}
+
+}  // namespace
+
+LocalDateTime WinClock::now() const {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
+bool WinUserName::GetUserName(char* buffer, std::uint32_t& size) {
+  wchar_t name[UNLEN + 1] = {};
+  DWORD length = UNLEN + 1;
+  if (!GetUserNameW(name, &length) || length == 0) return false;
+  std::string utf8;
+  try {
+    utf8 = win::narrow(std::wstring_view(name, length - 1));  // length counts the zero
+  } catch (...) {
+    return false;
+  }
+  if (utf8.size() + 1 > size) return false;  // the buffer is left as it was
+  std::memcpy(buffer, utf8.c_str(), utf8.size() + 1);
+  size = static_cast<std::uint32_t>(utf8.size() + 1);
+  return true;
+}
+
+std::string WinProgramInfo::executableFolder() const {
+  return win::narrow(executablePath().parent_path().wstring());
+}
+
+std::string WinProgramInfo::executableName() const {
+  return win::narrow(executablePath().stem().wstring());
+}
+
+std::string WinProgramInfo::userDataFolder() const {
+  std::filesystem::path folder(localAppData());
+  return win::narrow((folder / kDataFolderName).wstring());
+}
+
+bool WinProgramInfo::folderWritable(const std::string& folder) const {
+  if (folder.empty()) return false;
+  // A file of this process's own name, gone again as soon as it is closed.
+  const std::wstring probe = (std::filesystem::path(win::widen(folder)) /
+                              (L".write-test-" + std::to_wstring(GetCurrentProcessId())))
+                                 .wstring();
+  const HANDLE file = CreateFileW(
+      probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+}  // namespace mw
