@@ -1,9 +1,14 @@
 // The exchange simulator, run as the real program and fetched over loopback.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -64,6 +69,46 @@ class SimulatorProcess : public mw::test::Simulator {
     return r->body;
   }
 };
+
+// What a plain socket receives for one request: every byte until the server
+// closed the connection, or until the time was up (closed is then false).
+struct RawAnswer {
+  std::string bytes;
+  bool closed = false;
+};
+
+RawAnswer rawGet(int port, const std::string& path, std::chrono::milliseconds timeout) {
+  RawAnswer answer;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) throw std::runtime_error("no socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    throw std::runtime_error("no connection");
+  }
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) {
+    close(fd);
+    throw std::runtime_error("request not sent");
+  }
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buffer[8192];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      answer.closed = true;
+      break;
+    }
+    answer.bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return answer;
+}
 
 bool matches(const std::string& text, const std::string& pattern) {
   return std::regex_match(text, std::regex(pattern));
@@ -234,6 +279,45 @@ TEST(SimulatorTest, FaultSwitchedAtRunTimeChangesTheAnswerAndClearRestoresIt) {
        }},
       {"feed", "drop", feed,
        [](const httplib::Result& r) { EXPECT_FALSE(r) << "answered " << r->status; }},
+      {"feed", "status503", feed,
+       [](const httplib::Result& r) {
+         EXPECT_EQ(r->status, 503);
+         EXPECT_EQ(r->body, "Service Unavailable\n");
+       }},
+      {"version", "status503-html", "/quellam/version.txt",
+       [](const httplib::Result& r) {
+         EXPECT_EQ(r->status, 503);
+         EXPECT_TRUE(r->body.starts_with("<html>")) << r->body;
+       }},
+      {"feed", "redirect-loop", feed,
+       [&](const httplib::Result& r) {
+         EXPECT_EQ(r->status, 302);
+         EXPECT_EQ(r->get_header_value("Location"), feed);
+       }},
+      {"feed", "garbage", feed,
+       [](const httplib::Result& r) {
+         EXPECT_EQ(r->status, 200);
+         EXPECT_EQ(r->body.size(), 4096u);
+         EXPECT_NE(r->body.find('\0'), std::string::npos);
+       }},
+      {"config", "missing:MWURL", "/quellam/mwconfig.xml",
+       [](const httplib::Result& r) {
+         EXPECT_FALSE(element(r->body, "MWURL"));
+         EXPECT_TRUE(element(r->body, "NEWSURL"));
+         EXPECT_TRUE(element(r->body, "DEFAULTCURR"));
+       }},
+      {"config", "malformed:CONNCHKTIME", "/quellam/mwconfig.xml",
+       [](const httplib::Result& r) {
+         EXPECT_EQ(element(r->body, "CONNCHKTIME"), "not a value");
+         EXPECT_EQ(element(r->body, "CONTRACTREFRESHTIME"), "3000");
+       }},
+      {"config", "not-well-formed", "/quellam/mwconfig.xml",
+       [](const httplib::Result& r) {
+         // Every element is whole; only the root's end tag is wrong.
+         EXPECT_TRUE(element(r->body, "DEFAULTCURR"));
+         EXPECT_TRUE(r->body.starts_with("<?xml")) << r->body;
+         EXPECT_TRUE(r->body.ends_with("</MWCONFIGURATION>\n")) << r->body;
+       }},
       {"message", "oversized", "/quellam/message.txt",
        [](const httplib::Result& r) { EXPECT_EQ(r->body.size(), 9u * 1024u * 1024u); }},
       {"feed", "none", feed, [&](const httplib::Result& r) { EXPECT_EQ(sectionCount(r), 3u); }},
@@ -280,9 +364,48 @@ TEST(SimulatorTest, FaultSwitchedAtRunTimeChangesTheAnswerAndClearRestoresIt) {
     sim.body("/control/clear");
   }
 
-  // Unknown faults, and the feed's section faults for another document, are refused.
-  for (const std::string query : {"doc=feed&kind=broken", "doc=config&kind=empty-rows",
-                                  "doc=pages&kind=html", "doc=feed&kind=delay=soon"}) {
+  // Reset: the headers promise the whole body, half of it comes, then the end.
+  {
+    sim.body("/control/fault?doc=feed&kind=reset");
+    const RawAnswer a = rawGet(sim.port(), feed, 5s);
+    EXPECT_TRUE(a.closed);
+    const std::size_t bodyAt = a.bytes.find("\r\n\r\n");
+    ASSERT_NE(bodyAt, std::string::npos) << a.bytes;
+    EXPECT_TRUE(a.bytes.starts_with("HTTP/1.1 200")) << a.bytes;
+    const std::smatch length = [&] {
+      std::smatch m;
+      std::regex_search(a.bytes, m, std::regex("Content-Length: (\\d+)"));
+      return m;
+    }();
+    ASSERT_FALSE(length.empty()) << a.bytes;
+    const std::size_t received = a.bytes.size() - bodyAt - 4;
+    EXPECT_GT(received, 0u);
+    EXPECT_LT(received, std::stoul(length[1].str()));
+    sim.body("/control/clear");
+    normal(feed);
+  }
+
+  // Stall: not a byte while the fault lasts; the clear ends the connection
+  // and other requests are answered meanwhile.
+  {
+    sim.body("/control/fault?doc=feed&kind=stall");
+    RawAnswer held;
+    std::thread stalled([&] { held = rawGet(sim.port(), feed, 10s); });
+    std::this_thread::sleep_for(1500ms);
+    normal("/quellam/version.txt");
+    sim.body("/control/clear");
+    stalled.join();
+    EXPECT_TRUE(held.closed);
+    EXPECT_EQ(held.bytes.find("HTTP/"), std::string::npos) << held.bytes;
+    normal(feed);
+  }
+
+  // Unknown faults, the feed's section faults and the configuration's
+  // element faults for another document, and unknown elements, are refused.
+  for (const std::string query :
+       {"doc=feed&kind=broken", "doc=config&kind=empty-rows", "doc=pages&kind=html",
+        "doc=feed&kind=delay=soon", "doc=feed&kind=missing:MWURL",
+        "doc=config&kind=malformed:NOSUCH", "doc=message&kind=not-well-formed"}) {
     const httplib::Result r = sim.get("/control/fault?" + query);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 400) << query;

@@ -1,6 +1,8 @@
 #include "documents.h"
 
+#include <algorithm>
 #include <array>
+#include <random>
 #include <utility>
 
 namespace sim {
@@ -26,9 +28,31 @@ std::string xmlEscaped(std::string_view text) {
   return out;
 }
 
+constexpr std::array<std::string_view, 17> kElementNames{"SITEURL",
+                                                         "MARKETURL",
+                                                         "PRURL",
+                                                         "PCURL",
+                                                         "CIRCULARSURL",
+                                                         "EVENTSURL",
+                                                         "CURRENCYUPDATEURL",
+                                                         "MWURL",
+                                                         "NEWSURL",
+                                                         "CHARTURL",
+                                                         "VERSIONURL",
+                                                         "MSGURL",
+                                                         "DOWNLOADURL",
+                                                         "CONTRACTREFRESHTIME",
+                                                         "CONNCHKTIME",
+                                                         "FileName",
+                                                         "DEFAULTCURR"};
+
 }  // namespace
 
-std::string configDocument(int port, const ConfigValues& values) {
+bool isConfigElement(std::string_view name) {
+  return std::find(kElementNames.begin(), kElementNames.end(), name) != kElementNames.end();
+}
+
+std::string configDocument(int port, const ConfigValues& values, const ConfigDamage& damage) {
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   const std::array<std::pair<std::string_view, std::string>, 17> elements{{
       {"SITEURL", base + "/pages/site"},
@@ -51,9 +75,13 @@ std::string configDocument(int port, const ConfigValues& values) {
   }};
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MWCONFIG>\n";
   for (const auto& [name, value] : elements) {
-    out += "  <" + std::string(name) + ">" + xmlEscaped(value) + "</" + std::string(name) + ">\n";
+    if (name == damage.missing) continue;
+    const std::string text = name == damage.malformed ? std::string(kMalformedValue) : value;
+    out += "  <" + std::string(name) + ">" + xmlEscaped(text) + "</" + std::string(name) + ">\n";
   }
-  return out + "</MWCONFIG>\n";
+  // Every element is complete before the mismatch, so only a reader that
+  // refuses the whole document notices it.
+  return out + (damage.notWellFormed ? "</MWCONFIGURATION>\n" : "</MWCONFIG>\n");
 }
 
 std::string versionDocument(std::string_view version, std::string_view prompt) {
@@ -74,6 +102,16 @@ std::string linkPage(std::string_view path) {
 std::string oversizedBody() {
   constexpr std::size_t kSize = 9u * 1024u * 1024u;
   return std::string(kSize, 'x');
+}
+
+std::string garbageBody(std::uint64_t seed) {
+  constexpr std::size_t kSize = 4096;
+  std::mt19937_64 random(seed);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string out(kSize, '\0');
+  for (char& c : out) c = static_cast<char>(byte(random));
+  out[kSize / 2] = '\0';  // at least one, whatever the seed
+  return out;
 }
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,22 @@ struct ConfigValues {
 inline constexpr std::string_view kDefaultPrompt =
     "A new version of Zelora Market Watch is available. Do you want to download it now?";
 
+// How a faulty configuration document differs from the good one.
+struct ConfigDamage {
+  std::string missing;         // this element is left out
+  std::string malformed;       // this element's text is not a value
+  bool notWellFormed = false;  // the root's end tag does not match its start tag
+};
+
+// The text that a malformed element carries: no number, no address, no code.
+inline constexpr std::string_view kMalformedValue = "not a value";
+
+// One of the configuration document's element names.
+bool isConfigElement(std::string_view name);
+
 // The configuration document with every address pointing back at this server.
 // It contains no "html" anywhere: the gadget refuses such a document.
-std::string configDocument(int port, const ConfigValues& values);
+std::string configDocument(int port, const ConfigValues& values, const ConfigDamage& damage = {});
 
 // "<version>$$<prompt>"
 std::string versionDocument(std::string_view version, std::string_view prompt);
@@ -31,5 +45,8 @@ std::string linkPage(std::string_view path);
 
 // A body larger than any document the gadget accepts.
 std::string oversizedBody();
+
+// Random bytes, NUL among them, the same for the same seed.
+std::string garbageBody(std::uint64_t seed);
 
 }  // namespace sim

@@ -4,10 +4,12 @@
 #include <charconv>
 #include <utility>
 
+#include "documents.h"
+
 namespace sim {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, FaultKind>, 10> kKinds{{
+constexpr std::array<std::pair<std::string_view, FaultKind>, 17> kKinds{{
     {"none", FaultKind::none},
     {"html", FaultKind::html},
     {"html-attr", FaultKind::htmlAttr},
@@ -18,6 +20,18 @@ constexpr std::array<std::pair<std::string_view, FaultKind>, 10> kKinds{{
     {"empty-rows", FaultKind::emptyRows},
     {"drop", FaultKind::drop},
     {"oversized", FaultKind::oversized},
+    {"reset", FaultKind::reset},
+    {"stall", FaultKind::stall},
+    {"status503", FaultKind::status503},
+    {"status503-html", FaultKind::status503Html},
+    {"redirect-loop", FaultKind::redirectLoop},
+    {"garbage", FaultKind::garbage},
+    {"not-well-formed", FaultKind::notWellFormed},
+}};
+
+constexpr std::array<std::pair<std::string_view, FaultKind>, 2> kElementKinds{{
+    {"missing:", FaultKind::missingElement},
+    {"malformed:", FaultKind::malformedElement},
 }};
 
 bool feedOnly(FaultKind k) {
@@ -43,12 +57,19 @@ std::optional<Fault> parseFault(std::string_view text, Doc doc) {
     if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) {
       return std::nullopt;
     }
-    return Fault{FaultKind::delay, std::chrono::milliseconds{ms}};
+    return Fault{FaultKind::delay, std::chrono::milliseconds{ms}, {}};
+  }
+  for (const auto& [prefix, kind] : kElementKinds) {
+    if (!text.starts_with(prefix)) continue;
+    const std::string_view element = text.substr(prefix.size());
+    if (doc != Doc::config || !isConfigElement(element)) return std::nullopt;
+    return Fault{kind, {}, std::string(element)};
   }
   for (const auto& [name, kind] : kKinds) {
     if (name != text) continue;
     if (feedOnly(kind) && doc != Doc::feed) return std::nullopt;
-    return Fault{kind, {}};
+    if (kind == FaultKind::notWellFormed && doc != Doc::config) return std::nullopt;
+    return Fault{kind, {}, {}};
   }
   return std::nullopt;
 }

@@ -32,8 +32,11 @@ constexpr std::string_view kUsage =
     "  --contract-period MS     CONTRACTREFRESHTIME, written as given (default 3000)\n"
     "  --reconnect-period MS    CONNCHKTIME, written as given (default 10000)\n"
     "  --fault DOC=KIND         DOC: config, feed, message, version; KIND: html, html-attr,\n"
-    "                           empty, status500, no-sections, one-section, empty-rows,\n"
-    "                           delay=MS, drop, oversized, none (repeatable)\n";
+    "                           empty, status500, status503, status503-html, no-sections,\n"
+    "                           one-section, empty-rows, delay=MS, drop, reset, stall,\n"
+    "                           redirect-loop, garbage, oversized, none; for config also\n"
+    "                           missing:ELEMENT, malformed:ELEMENT, not-well-formed\n"
+    "                           (repeatable)\n";
 
 struct Options {
   int port = 8750;
@@ -164,6 +167,9 @@ int main(int argc, char** argv) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // Stalled answers each hold a worker; enough of them that the control
+  // address and the other documents are still answered meanwhile.
+  server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   simulator.install(server);
 
   int port = options->port;

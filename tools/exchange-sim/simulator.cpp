@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -20,6 +21,8 @@ namespace {
 constexpr const char* kText = "text/plain; charset=utf-8";
 constexpr const char* kXml = "text/xml; charset=utf-8";
 constexpr std::string_view kControlPrefix = "/control/";
+// Longer than any client's time-out, short enough that a forgotten stall ends.
+constexpr std::chrono::seconds kStallLimit{30};
 
 std::chrono::local_seconds localNow() {
   using namespace std::chrono;
@@ -98,12 +101,20 @@ void Simulator::stop() {
     std::lock_guard lock(mutex_);
     stopped_ = true;
   }
-  stopping_.notify_all();
+  changed_.notify_all();
 }
 
 void Simulator::waitOrStop(std::chrono::milliseconds delay) {
   std::unique_lock lock(mutex_);
-  stopping_.wait_for(lock, delay, [this] { return stopped_; });
+  changed_.wait_for(lock, delay, [this] { return stopped_; });
+}
+
+void Simulator::waitWhileStalled(Doc doc, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, limit, [&] {
+    const auto found = settings_.faults.find(doc);
+    return stopped_ || found == settings_.faults.end() || found->second.kind != FaultKind::stall;
+  });
 }
 
 void Simulator::answer(Doc doc, const httplib::Request& req, httplib::Response& res,
@@ -135,13 +146,50 @@ void Simulator::answer(Doc doc, const httplib::Request& req, httplib::Response& 
       return;
     case FaultKind::delay:
       waitOrStop(fault.delay);
-      res.set_content(body(FaultKind::none), contentType);
+      res.set_content(body(Fault{}), contentType);
       return;
+    case FaultKind::reset: {
+      // The headers promise the whole body; half of it comes, then the end.
+      auto whole = std::make_shared<std::string>(body(Fault{}));
+      res.set_content_provider(whole->size(), contentType,
+                               [whole](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                 sink.write(whole->data(), whole->size() / 2);
+                                 return false;
+                               });
+      return;
+    }
+    case FaultKind::stall:
+      waitWhileStalled(doc, kStallLimit);
+      abandonConnection(req);
+      return;
+    case FaultKind::status503:
+      res.status = 503;
+      res.set_content("Service Unavailable\n", kText);
+      return;
+    case FaultKind::status503Html:
+      res.status = 503;
+      res.set_content(errorPage(false), "text/html");
+      return;
+    case FaultKind::redirectLoop:
+      res.set_redirect(req.target, 302);
+      return;
+    case FaultKind::garbage: {
+      std::uint64_t count = 0;
+      {
+        std::lock_guard lock(mutex_);
+        count = ++garbageCount_;
+      }
+      res.set_content(garbageBody(settings_.seed + count), "application/octet-stream");
+      return;
+    }
     case FaultKind::none:
     case FaultKind::noSections:
     case FaultKind::oneSection:
     case FaultKind::emptyRows:
-      res.set_content(body(fault.kind), contentType);
+    case FaultKind::missingElement:
+    case FaultKind::malformedElement:
+    case FaultKind::notWellFormed:
+      res.set_content(body(fault), contentType);
       return;
   }
 }
@@ -178,21 +226,26 @@ void Simulator::install(httplib::Server& server) {
   server.Get("/quellam/mwconfig.xml", [this](const httplib::Request& req, httplib::Response& res) {
     answer(
         Doc::config, req, res,
-        [&](FaultKind) {
+        [&](const Fault& fault) {
+          ConfigDamage damage;
+          if (fault.kind == FaultKind::missingElement) damage.missing = fault.element;
+          if (fault.kind == FaultKind::malformedElement) damage.malformed = fault.element;
+          damage.notWellFormed = fault.kind == FaultKind::notWellFormed;
           std::lock_guard lock(mutex_);
-          return configDocument(req.local_port, settings_.config);
+          return configDocument(req.local_port, settings_.config, damage);
         },
         kXml);
   });
   server.Get("/quellam/marketwatch", [this](const httplib::Request& req, httplib::Response& res) {
     const std::string currency = req.get_param_value("cur");
     answer(
-        Doc::feed, req, res, [&](FaultKind shape) { return feedBody(currency, shape); }, kText);
+        Doc::feed, req, res, [&](const Fault& fault) { return feedBody(currency, fault.kind); },
+        kText);
   });
   server.Get("/quellam/message.txt", [this](const httplib::Request& req, httplib::Response& res) {
     answer(
         Doc::message, req, res,
-        [&](FaultKind) {
+        [&](const Fault&) {
           std::lock_guard lock(mutex_);
           return settings_.message;
         },
@@ -201,7 +254,7 @@ void Simulator::install(httplib::Server& server) {
   server.Get("/quellam/version.txt", [this](const httplib::Request& req, httplib::Response& res) {
     answer(
         Doc::version, req, res,
-        [&](FaultKind) {
+        [&](const Fault&) {
           std::lock_guard lock(mutex_);
           return versionDocument(settings_.version, settings_.prompt);
         },
@@ -221,8 +274,11 @@ void Simulator::install(httplib::Server& server) {
   server.Get("/control/set",
              [this](const httplib::Request& req, httplib::Response& res) { controlSet(req, res); });
   server.Get("/control/clear", [this](const httplib::Request&, httplib::Response& res) {
-    std::lock_guard lock(mutex_);
-    settings_.faults.clear();
+    {
+      std::lock_guard lock(mutex_);
+      settings_.faults.clear();
+    }
+    changed_.notify_all();
     res.set_content("ok\n", kText);
   });
   server.Get("/control/requests", [this](const httplib::Request&, httplib::Response& res) {
@@ -255,8 +311,11 @@ void Simulator::controlFault(const httplib::Request& req, httplib::Response& res
     res.set_content("no such fault for this document: " + kind + "\n", kText);
     return;
   }
-  std::lock_guard lock(mutex_);
-  settings_.faults[*doc] = *fault;
+  {
+    std::lock_guard lock(mutex_);
+    settings_.faults[*doc] = *fault;
+  }
+  changed_.notify_all();
   res.set_content("ok\n", kText);
 }
 

@@ -42,19 +42,24 @@ class Simulator {
   void stop();
 
  private:
-  // Gives the document's normal body; the feed also takes a section fault.
-  using BodyMaker = std::function<std::string(FaultKind)>;
+  // Gives the document's body; the feed takes a section fault, the
+  // configuration its element faults.
+  using BodyMaker = std::function<std::string(const Fault&)>;
 
   void answer(Doc doc, const httplib::Request& req, httplib::Response& res, const BodyMaker& body,
               const char* contentType);
   std::string feedBody(const std::string& currency, FaultKind shape);
   void waitOrStop(std::chrono::milliseconds delay);
+  // Holds a stalled answer until the document's fault changes, the server
+  // stops or the time is up.
+  void waitWhileStalled(Doc doc, std::chrono::milliseconds limit);
 
   void controlFault(const httplib::Request& req, httplib::Response& res);
   void controlSet(const httplib::Request& req, httplib::Response& res);
 
   std::mutex mutex_;
-  std::condition_variable stopping_;
+  std::condition_variable changed_;  // stopping, or a fault switched
+  std::uint64_t garbageCount_ = 0;
   bool stopped_ = false;
   Settings settings_;
   FeedGenerator feed_;
