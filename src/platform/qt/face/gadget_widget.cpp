@@ -16,6 +16,12 @@
 
 #include "platform/failure.h"
 
+#if MW_REPORT_FIRST_QUOTE
+#include <time.h>
+
+#include <cstdio>
+#endif
+
 #if MW_FACE_X11
 #include <xcb/xcb.h>
 
@@ -294,6 +300,18 @@ void GadgetWidget::setVisible(Control c, bool visible) { control(c)->setVisible(
 
 void GadgetWidget::setCaption(Control c, const std::string& text) {
   label(c)->setCaption(toQString(text));
+#if MW_REPORT_FIRST_QUOTE
+  // Start-up measurements: the moment the first contract reaches the face,
+  // on the monotonic clock that the measuring script reads too.
+  static bool reported = false;
+  if (!reported && c == Control::lblContract && !text.empty()) {
+    reported = true;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "first-quote-ms %.3f\n",
+                 static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6);
+  }
+#endif
 }
 
 void GadgetWidget::setForeColor(Control c, Rgb colour) { setTextColour(label(c), colour); }
