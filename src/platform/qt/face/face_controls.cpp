@@ -1,5 +1,8 @@
 #include "face/face_controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -8,20 +11,156 @@
 
 namespace mw {
 
+namespace {
+
+// In the order of the Control enumeration.
+constexpr AccessibleText kAccessibleTexts[kControlCount] = {
+    {"JPY/INR", "Shows the Japanese yen futures"},
+    {"GBP/INR", "Shows the pound sterling futures"},
+    {"EUR/INR", "Shows the euro futures"},
+    {"USD/INR", "Shows the US dollar futures"},
+    {"Connection status", ""},
+    {"", ""},  // imgConnectionBand: the dark band behind the connection status
+    {"Zelora", "The exchange's logo"},
+    {"Footer date", "The currency pair or the date of the footer's figure"},
+    {"Footer value", ""},
+    {"Footer heading", "What the footer's figure is"},
+    {"Charts", "Opens the chart page"},
+    {"News", "Opens the news page"},
+    {"Price direction", "Whether the last traded price went up, down or stayed equal"},
+    {"Change", "The change of the last traded price"},
+    {"Last traded price", ""},
+    {"Contract", "The futures contract shown"},
+    {"Quote time", "The time of the quotes"},
+    {"Minimize", "Hides the gadget to the notification area"},
+    {"Close", "Closes the gadget"},
+    {"", ""},  // imgBG: the background artwork
+};
+
+void setAccessibleTexts(QWidget& widget, Control id) {
+  const AccessibleText text = accessibleText(id);
+  widget.setAccessibleName(QString::fromUtf8(text.name));
+  widget.setAccessibleDescription(QString::fromUtf8(text.description));
+}
+
+// A label's name says what it shows; its text is the value.
+class FaceLabelAccessible final : public QAccessibleWidget {
+ public:
+  explicit FaceLabelAccessible(FaceLabel* label)
+      : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+  QString text(QAccessible::Text t) const override {
+    const auto* label = static_cast<const FaceLabel*>(widget());
+    if (t == QAccessible::Value) return label->text();
+    if (t == QAccessible::Name && label->accessibleName().isEmpty()) return label->text();
+    return QAccessibleWidget::text(t);
+  }
+};
+
+// Clickable images are buttons that assistive tools can press; the currency
+// buttons are checked while they show their selected picture. The direction
+// arrow gives its direction as its value.
+class FaceImageAccessible final : public QAccessibleWidget {
+ public:
+  explicit FaceImageAccessible(FaceImage* image)
+      : QAccessibleWidget(image, image->clickable() ? QAccessible::Button : QAccessible::Graphic) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    if (isCurrencyButton()) {
+      s.checkable = true;
+      s.checked = pictureKey().endsWith(QLatin1String("_on"));
+    }
+    return s;
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value && image()->id() == Control::imgLTPChange) {
+      const QString key = pictureKey();
+      if (key == QLatin1String("up")) return QStringLiteral("Up");
+      if (key == QLatin1String("down")) return QStringLiteral("Down");
+      if (key == QLatin1String("equal")) return QStringLiteral("Equal");
+      return {};
+    }
+    return QAccessibleWidget::text(t);
+  }
+
+  QStringList actionNames() const override {
+    if (!image()->clickable()) return QAccessibleWidget::actionNames();
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& action) override {
+    if (action == pressAction() && image()->clickable()) {
+      image()->press();
+      return;
+    }
+    QAccessibleWidget::doAction(action);
+  }
+
+ private:
+  FaceImage* image() const { return static_cast<FaceImage*>(widget()); }
+  QString pictureKey() const { return QFileInfo(image()->picturePath()).baseName(); }
+  bool isCurrencyButton() const {
+    const Control id = image()->id();
+    return id == Control::imgUSD || id == Control::imgEUR || id == Control::imgGBP ||
+           id == Control::imgJPY;
+  }
+};
+
+QAccessibleInterface* faceAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("mw::FaceLabel")) {
+    if (auto* label = qobject_cast<FaceLabel*>(object)) return new FaceLabelAccessible(label);
+  }
+  if (className == QLatin1String("mw::FaceImage")) {
+    if (auto* image = qobject_cast<FaceImage*>(object)) return new FaceImageAccessible(image);
+  }
+  return nullptr;
+}
+
+void installAccessibleFactory() {
+  static const bool installed = [] {
+    QAccessible::installFactory(faceAccessibleFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
+AccessibleText accessibleText(Control control) {
+  return kAccessibleTexts[static_cast<std::size_t>(control)];
+}
+
 FaceImage::FaceImage(Control id, MouseRole role, bool fit, FaceMouseSink& sink, QWidget* parent)
     : QWidget(parent), id_(id), role_(role), fit_(fit), sink_(sink) {
   setObjectName(
       QString::fromUtf8(controlName(id).data(), static_cast<qsizetype>(controlName(id).size())));
   // Routed controls report moves without a button too, as the face always did.
   setMouseTracking(role == MouseRole::Routed);
+  installAccessibleFactory();
+  setAccessibleTexts(*this, id);
+}
+
+void FaceImage::press() {
+  if (role_ == MouseRole::Clickable && isEnabled()) sink_.controlClicked(id_);
 }
 
 void FaceImage::setPicturePath(const QString& path) {
   if (path == picture_) return;
   picture_ = path;
   update();
+  if (!QAccessible::isActive()) return;
+  // A currency button's check or the arrow's direction may have changed.
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent stateEvent(this, changed);
+  QAccessible::updateAccessibility(&stateEvent);
+  if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(this)) {
+    QAccessibleValueChangeEvent valueEvent(this, accessible->text(QAccessible::Value));
+    QAccessible::updateAccessibility(&valueEvent);
+  }
 }
-
 void FaceImage::paintEvent(QPaintEvent*) {
   if (picture_.isEmpty()) return;
   const QPixmap pixmap = renderSvg(picture_, fit_ ? size() : QSize(), devicePixelRatioF());
@@ -77,11 +216,18 @@ FaceLabel::FaceLabel(Control id, Anchor anchor, double anchorX, int top, FaceMou
   setAlignment(horizontal | Qt::AlignTop);
   setMouseTracking(true);
   fitToText();
+  installAccessibleFactory();
+  setAccessibleTexts(*this, id);
 }
 
 void FaceLabel::setCaption(const QString& text) {
+  const bool changed = text != this->text();
   setText(text);
   fitToText();
+  if (changed && QAccessible::isActive()) {
+    QAccessibleValueChangeEvent event(this, text);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void FaceLabel::setFamily(const QString& family) {

@@ -38,6 +38,10 @@ class FaceImage final : public QWidget {
 
   Control id() const { return id_; }
   bool fit() const { return fit_; }
+  bool clickable() const { return role_ == MouseRole::Clickable; }
+  // What a left click raises, for assistive tools that press the button:
+  // a click when the image is enabled, nothing otherwise.
+  void press();
   // A resource path, or empty for no picture.
   void setPicturePath(const QString& path);
   const QString& picturePath() const { return picture_; }
@@ -56,6 +60,15 @@ class FaceImage final : public QWidget {
   QString picture_;
   bool leftPressed_ = false;
 };
+
+// What assistive tools say about a control: a name that tells what it is,
+// and a description where the name leaves its meaning open. Both empty for
+// the pictures that only decorate. Labels give their text as their value.
+struct AccessibleText {
+  const char* name;
+  const char* description;
+};
+AccessibleText accessibleText(Control control);
 
 // A borderless label that sizes itself to its text and keeps one edge (or
 // its centre) where the layout put it, so a growing text is never clipped.
