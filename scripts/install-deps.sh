@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox trayer xdotool imagemagick
   tinyproxy fonts-dejavu-core curl
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()
