@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
 
+#include "harness/temp_dir.h"
 #include "posix/posix_services.h"
 #include "pugixml/pugi_xml_reader.h"
 
@@ -78,6 +82,25 @@ TEST(EnvironmentInternetSettings, ReadsTheEnvironmentAtEveryCall) {
     setenv("HTTP_PROXY", upper->c_str(), 1);
   else
     unsetenv("HTTP_PROXY");
+}
+
+TEST(PosixProgramInfo, MakesAMissingDataBaseFolderSoThatTheLogCanMakeItsOwn) {
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  const std::optional<std::string> previous =
+      saved ? std::optional<std::string>(saved) : std::nullopt;
+  const test::TempDir temp;
+  const std::filesystem::path base = temp.path() / "new-account" / ".local" / "share";
+  setenv("XDG_DATA_HOME", base.c_str(), 1);
+
+  const std::string folder = PosixProgramInfo().userDataFolder();
+
+  if (previous)
+    setenv("XDG_DATA_HOME", previous->c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(folder, (base / "zelora-marketwatch").string());
+  EXPECT_TRUE(std::filesystem::is_directory(base));
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 }  // namespace

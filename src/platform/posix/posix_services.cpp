@@ -55,6 +55,11 @@ std::string PosixProgramInfo::userDataFolder() const {
   } else {
     base = std::filesystem::temp_directory_path();
   }
+  // A new account may have no ~/.local/share yet. The log writer makes only
+  // the last level of its folder, so the base is made here, as the base
+  // directory rules ask of a program that writes there.
+  std::error_code ec;
+  std::filesystem::create_directories(base, ec);
   return (base / "zelora-marketwatch").string();
 }
 
