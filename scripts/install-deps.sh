@@ -10,7 +10,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox trayer xdotool imagemagick
   tinyproxy fonts-dejavu-core curl
+  clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine64
+  dpkg-dev file desktop-file-utils
 )
 
 missing=()
