@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/failure.h"
+#include "support/reporter.h"
 #include "support/text.h"
 
 namespace mw {
@@ -114,10 +115,8 @@ bool ConfigFile::ReadConfigFile() noexcept {
     }
     parse(body);
     return true;
-  } catch (const std::exception& e) {
-    c_.log.WriteLog(c_.programFolder, "ReadConfigFile", e.what(), "0");
   } catch (...) {
-    c_.log.WriteLog(c_.programFolder, "ReadConfigFile", "Unknown failure", "0");
+    c_.log.WriteLog(c_.programFolder, "ReadConfigFile", describe(std::current_exception()), "0");
   }
   return false;
 }

@@ -23,11 +23,17 @@ class Reporter {
   const std::string& folder_;
 };
 
+// A failure's description as one log line: a description that quotes a text
+// from outside (a setting, a document) may hold line breaks, which become blanks.
 inline std::string describe(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
-    return e.what();
+    std::string description = e.what();
+    for (char& c : description) {
+      if (c == '\r' || c == '\n') c = ' ';
+    }
+    return description;
   } catch (...) {
     return "Unknown failure";
   }

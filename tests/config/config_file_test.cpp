@@ -147,6 +147,15 @@ TEST_F(ConfigFileTest, PeriodsConvertToRoundedThirtyTwoBitIntegers) {
   }
 }
 
+// A period's text is quoted in the description: its line breaks must not
+// split the report into several log lines (XML reads CR LF as one LF).
+TEST_F(ConfigFileTest, APeriodWithLineBreaksIsReportedOnOneLine) {
+  EXPECT_FALSE(read(document({{"CONNCHKTIME", element("CONNCHKTIME", "10\r\n000")}})));
+  EXPECT_EQ(logText(),
+            "09:05:07  : ReadConfigFile : Type mismatch: \"10 000\" is not a number : "
+            "Exception\r\n");
+}
+
 TEST_F(ConfigFileTest, EmptyElementKeepsTheEarlierValue) {
   settings.NEWSURL = "http://earlier/";
   ASSERT_TRUE(

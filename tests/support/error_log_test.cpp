@@ -107,6 +107,17 @@ TEST_F(ErrorLogTest, ReporterWritesToTheFolderItIsBoundToWhenItWrites) {
             "09:05:07  : OnConnectionErr : Invalid picture : Exception\r\n");
 }
 
+TEST_F(ErrorLogTest, TrappedFailureIsOneLineWhateverItsDescriptionHolds) {
+  fs.folders.insert("/logs");
+  const std::string folder = "/logs";
+  Reporter report(log, folder);
+  EXPECT_FALSE(trapped(report, "GetConnectionStatus", [] { throw Failure("a\r\nb\nc\rd"); }));
+  EXPECT_FALSE(trapped(report, "SetFooterDetails", [] { throw 7; }));
+  EXPECT_EQ(fs.files.at("/logs/AppLog_14122024.log"),
+            "09:05:07  : GetConnectionStatus : a  b c d : Exception\r\n"
+            "09:05:07  : SetFooterDetails : Unknown failure : Exception\r\n");
+}
+
 // The real file system: a temporary folder, CR LF lines, UTF-8 text.
 class ErrorLogOnDisk : public ::testing::Test {
  protected:

@@ -47,6 +47,17 @@ TEST_F(QuoteFeedTest, FetchGoesThroughTheUsersProxyWhenOneIsEnabled) {
   EXPECT_EQ(http.requests[0].proxy, "10.0.0.7:3128");
 }
 
+// The user's server value is quoted in the description of the failed
+// preamble; a line break in it stays on the report's one line.
+TEST_F(QuoteFeedTest, ProxyServerWithALineBreakAndNoPortIsReportedOnOneLine) {
+  internetSettings.values = {{"ProxyEnable", "1"}, {"ProxyServer", "proxy.example\r\n"}};
+  EXPECT_FALSE(feed.GetConnectionStatus(kBase, "USD"));
+  EXPECT_TRUE(http.requests.empty());
+  EXPECT_EQ(logs.lines(), std::vector<std::string>{LogCapture::reportLine(
+                              "GetConnectionStatus",
+                              "The proxy server setting \"proxy.example  \" has no port")});
+}
+
 struct BodyCase {
   const char* name;
   std::string body;

@@ -1,0 +1,144 @@
+// The application log: the input holds up to five parts (see
+// fuzz_support.h): the folder, the function name, the error text, the status
+// and "open" or "write" for a file system that fails there. The line goes
+// through WriteLog on memory files, through the error report, and once more
+// into a real file in a temporary folder.
+
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_services.h"
+#include "fakes/log_capture.h"
+#include "fakes/memory_file_system.h"
+#include "fuzz_support.h"
+#include "platform/failure.h"
+#include "stdfs/std_file_system.h"
+#include "support/error_log.h"
+#include "support/reporter.h"
+
+namespace {
+
+constexpr const char* kDayFile = "AppLog_14122024.log";  // FakeClock's day
+constexpr const char* kTime = "09:05:07  : ";            // and time
+
+std::string part(const std::vector<std::string>& in, std::size_t i, const char* otherwise) {
+  return i < in.size() ? in[i] : std::string(otherwise);
+}
+
+// A temporary folder for the real files, removed when the run ends. Held on
+// the heap: the handler that removes it runs after static destructors.
+const std::string& realFolder() {
+  static const std::string* const folder = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/mw-fuzz-log-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    auto* made = new std::string(pattern);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(realFolder(), ignored);
+    });
+    return made;
+  }();
+  return *folder;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The status word for statuses whose meaning is beyond doubt.
+std::string expectedStatus(const std::string& status, const std::string& written) {
+  if (status == "0" || status == "00" || status == " 0 " || status == "0.0") return "Exception";
+  if (status == "1" || status == "1.0") return "Information";
+  if (status.find_first_of("0123456789") == std::string::npos) return status;
+  // A number the program reads its own way: one of the three possible texts.
+  return written == "Exception" || written == "Information" ? written : status;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::string> in = mw::fuzz::parts(mw::fuzz::asText(data, size));
+  const std::string folder = part(in, 0, "/logs");
+  const std::string name = part(in, 1, "GetConnectionStatus");
+  const std::string error = part(in, 2, "Couldn't connect to server");
+  const std::string status = part(in, 3, "0");
+  const std::string failAt = part(in, 4, "");
+
+  mw::test::MemoryFileSystem fs;
+  fs.folders.insert("/logs");
+  fs.files["/logs/" + std::string(kDayFile)] = std::string(kTime) + "earlier line\r\n";
+  fs.failOpen = failAt == "open";
+  fs.failWrite = failAt == "write";
+  const std::map<std::string, std::string> earlierFiles = fs.files;
+  mw::test::FakeClock clock;
+  mw::ErrorLog log(fs, clock);
+
+  const std::size_t cut = folder.find_last_of('/');
+  const bool folderUsable =
+      fs.FolderExists(folder) || (!folder.empty() && cut != std::string::npos &&
+                                  fs.FolderExists(cut == 0 ? "/" : folder.substr(0, cut)));
+  const std::string path = folder + "/" + kDayFile;
+  const std::string earlier = fs.FileExists(path) ? fs.files[path] : std::string();
+
+  log.WriteLog(folder, name, error, status);
+
+  MW_FUZZ_REQUIRE(fs.openStreams == 0, "the file is closed on every path");
+  const bool written = folderUsable && failAt != "open" && failAt != "write";
+  if (!written) {
+    // Nothing written anywhere; at most the folder was created.
+    MW_FUZZ_REQUIRE(fs.files.size() - earlierFiles.size() <= 1, folder);
+    for (const auto& [file, text] : fs.files)
+      MW_FUZZ_REQUIRE(text.empty() || earlierFiles.count(file) > 0, file);
+  } else {
+    const std::string& text = fs.files[path];
+    const std::string head = std::string(kTime) + name + " : " + error + " : ";
+    MW_FUZZ_REQUIRE(mw::fuzz::startsWith(text, earlier), "earlier lines are never touched");
+    const std::string line = text.substr(earlier.size());
+    MW_FUZZ_REQUIRE(mw::fuzz::startsWith(line, head) && mw::fuzz::endsWith(line, "\r\n"), line);
+    const std::string statusWritten = line.substr(head.size(), line.size() - head.size() - 2);
+    MW_FUZZ_REQUIRE(statusWritten == expectedStatus(status, statusWritten), statusWritten);
+    std::size_t files = 0;
+    for (const auto& [file, content] : fs.files) files += earlierFiles.count(file) == 0 ? 1 : 0;
+    MW_FUZZ_REQUIRE(files <= 1, "one new file at most");
+
+    // The same line through the real file system.
+    mw::StdFileSystem realFs;
+    mw::ErrorLog realLog(realFs, clock);
+    realLog.WriteLog(realFolder(), name, error, status);
+    const std::string realPath = realFolder() + "/" + kDayFile;
+    MW_FUZZ_REQUIRE(readFile(realPath) == line, readFile(realPath));
+    std::filesystem::remove(realPath);
+  }
+
+  // The error report: whatever the description, one line under the
+  // operation's name in the log folder, and the body ends there.
+  mw::test::LogCapture logs;
+  // The description is the failure's what(), a C string, on one line.
+  std::string description = error.substr(0, error.find('\0'));
+  for (char& c : description) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  const bool completed = mw::trapped(logs.report, name, [&] { throw mw::Failure(error); });
+  MW_FUZZ_REQUIRE(!completed, name);
+  MW_FUZZ_REQUIRE(mw::test::dayLogText(logs.fs, logs.folder) ==
+                      std::string(kTime) + name + " : " + description + " : Exception\r\n",
+                  mw::test::dayLogText(logs.fs, logs.folder));
+  const bool unknown = mw::trapped(logs.report, name, [] { throw 42; });
+  MW_FUZZ_REQUIRE(
+      !unknown && mw::fuzz::endsWith(mw::test::dayLogText(logs.fs, logs.folder),
+                                     " : " + name + " : Unknown failure : Exception\r\n"),
+      name);
+  return 0;
+}
