@@ -117,6 +117,19 @@ TEST_F(ConfigFileTest, ElementsAreFoundAtAnyDepthAndOnlyTheFirstCounts) {
   EXPECT_EQ(settings.MWURL, "http://one/feed?app=kovap");
 }
 
+// A document from the server may nest without limit; reading the value of
+// an element whose first child is nested 300000 deep must not overflow the stack.
+TEST_F(ConfigFileTest, DeeplyNestedValueIsReadAsItsText) {
+  constexpr std::size_t kDepth = 300000;
+  std::string deep;
+  deep.reserve(kDepth * 7 + 40);
+  for (std::size_t i = 0; i < kDepth; ++i) deep += "<a>";
+  deep += "http://deep/";
+  for (std::size_t i = 0; i < kDepth; ++i) deep += "</a>";
+  ASSERT_TRUE(read(document({{"SITEURL", element("SITEURL", deep)}})));
+  EXPECT_EQ(settings.SITEURL, "http://deep/");
+}
+
 TEST_F(ConfigFileTest, AddressesThatNameHtmlPagesAreRead) {
   ASSERT_TRUE(read(document({{"SITEURL", element("SITEURL", "http://exchange.test/index.html")}})));
   EXPECT_EQ(settings.SITEURL, "http://exchange.test/index.html");

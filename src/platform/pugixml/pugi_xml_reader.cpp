@@ -7,12 +7,24 @@ namespace mw {
 namespace {
 
 // The text of a node as a DOM reader gives it: for an element, all the text
-// beneath it, in document order.
+// beneath it, in document order. Walked without recursion, so that a deeply
+// nested document cannot exhaust the stack.
 std::string nodeText(const pugi::xml_node& node) {
-  if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) return node.value();
   if (node.type() != pugi::node_element) return node.value();
   std::string text;
-  for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) text += nodeText(n);
+  pugi::xml_node n = node.first_child();
+  while (n) {
+    if (n.type() == pugi::node_element && n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    if (n.type() != pugi::node_element) text += n.value();
+    while (!n.next_sibling()) {
+      n = n.parent();
+      if (n == node) return text;
+    }
+    n = n.next_sibling();
+  }
   return text;
 }
 
