@@ -149,6 +149,8 @@ void FaceImage::press() {
 void FaceImage::setPicturePath(const QString& path) {
   if (path == picture_) return;
   picture_ = path;
+  // Read once here rather than at every paint.
+  naturalSize_ = fit_ || path.isEmpty() ? QSize() : svgSize(path);
   update();
   if (!QAccessible::isActive()) return;
   // A currency button's check or the arrow's direction may have changed.
@@ -163,8 +165,22 @@ void FaceImage::setPicturePath(const QString& path) {
 }
 void FaceImage::paintEvent(QPaintEvent*) {
   if (picture_.isEmpty()) return;
-  const QPixmap pixmap = renderSvg(picture_, fit_ ? size() : QSize(), devicePixelRatioF());
+  const QSize logical = fit_ ? size() : naturalSize_;
+  if (logical.isEmpty()) return;
+  // At a fractional ratio the picture's edges fall between device pixels.
+  // Each edge goes to the nearest one, as the widget's own clip does, and the
+  // picture is rendered for exactly the device pixels in between: none is cut
+  // off and none is resampled.
+  const qreal ratio = devicePixelRatioF();
+  const QPoint origin = mapTo(window(), QPoint(0, 0));
+  const auto edge = [ratio](int logicalPlace) {
+    return static_cast<int>(std::lround(logicalPlace * ratio));
+  };
+  const QSize devicePixels(edge(origin.x() + logical.width()) - edge(origin.x()),
+                           edge(origin.y() + logical.height()) - edge(origin.y()));
+  QPixmap pixmap = renderSvg(picture_, devicePixels, 1.0);
   if (pixmap.isNull()) return;
+  pixmap.setDevicePixelRatio(ratio);
   QPainter painter(this);
   // A button that cannot be clicked (the currency buttons in the error look)
   // says so by fading.

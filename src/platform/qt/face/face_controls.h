@@ -58,6 +58,7 @@ class FaceImage final : public QWidget {
   bool fit_;
   FaceMouseSink& sink_;
   QString picture_;
+  QSize naturalSize_;  // of an unfitted picture
   bool leftPressed_ = false;
 };
 
