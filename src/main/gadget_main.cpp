@@ -56,7 +56,8 @@ void unloadOnSignals(QObject* owner, std::function<void()> unload) {
 }  // namespace
 
 int runGadget(int argc, char** argv, const std::string& configUrl,
-              const std::function<void(GadgetWidget&)>& onWindow) {
+              const std::function<void(GadgetWidget&)>& onWindow,
+              std::optional<std::chrono::milliseconds> httpTimeout) {
   QApplication app(argc, argv);
   // The window's unload ends the program, not its hiding to the tray.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -68,6 +69,7 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
   QtPopupMenuFactory menus;
   QtMessageBox messageBox;
   CurlTransfer http;
+  if (httpTimeout) http.setTimeout(*httpTimeout);
   EnvironmentInternetSettings internetSettings;
   PugiXmlReader xml;
   StdFileSystem fileSystem;

@@ -1,12 +1,17 @@
 // The real gadget for the end-to-end tests: the same program, started with
 // the configuration address the test gives (MW_E2E_CONFIG_URL), and writing
 // what its face shows to MW_E2E_FACE_FILE ten times a second, so that the
-// tests read the face instead of guessing from pixels.
+// tests read the face instead of guessing from pixels. MW_E2E_HTTP_TIMEOUT_MS
+// shortens the transfer time-out, so that a stalled server costs seconds.
 #include <QFile>
 #include <QLabel>
 #include <QSaveFile>
 #include <QTimer>
+#include <charconv>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include "face/face_controls.h"
 #include "face/gadget_widget.h"
@@ -37,16 +42,31 @@ void writeFace(const mw::GadgetWidget& window, const QString& path) {
   out.commit();
 }
 
+std::optional<std::chrono::milliseconds> timeoutFromEnvironment() {
+  const char* text = std::getenv("MW_E2E_HTTP_TIMEOUT_MS");
+  if (!text) return std::nullopt;
+  const std::string_view digits{text};
+  long ms = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
+  if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || ms <= 0) {
+    return std::nullopt;
+  }
+  return std::chrono::milliseconds{ms};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* url = std::getenv("MW_E2E_CONFIG_URL");
   const QString faceFile = QString::fromLocal8Bit(qgetenv("MW_E2E_FACE_FILE"));
-  return mw::runGadget(argc, argv, url ? url : "", [faceFile](mw::GadgetWidget& window) {
-    if (faceFile.isEmpty()) return;
-    auto* timer = new QTimer(&window);
-    QObject::connect(timer, &QTimer::timeout, &window,
-                     [&window, faceFile] { writeFace(window, faceFile); });
-    timer->start(100);
-  });
+  return mw::runGadget(
+      argc, argv, url ? url : "",
+      [faceFile](mw::GadgetWidget& window) {
+        if (faceFile.isEmpty()) return;
+        auto* timer = new QTimer(&window);
+        QObject::connect(timer, &QTimer::timeout, &window,
+                         [&window, faceFile] { writeFace(window, faceFile); });
+        timer->start(100);
+      },
+      timeoutFromEnvironment());
 }

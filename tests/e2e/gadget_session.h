@@ -41,10 +41,11 @@ class GadgetSession {
     std::vector<std::string> simulatorArgs;
     bool withTray = true;
     bool startGadget = true;
+    std::vector<std::string> gadgetEnv;  // more NAME=value for the gadget
   };
 
   explicit GadgetSession(Options options)
-      : x_(options.withTray), sim_(simArgs(options.simulatorArgs)) {
+      : x_(options.withTray), sim_(simArgs(options.simulatorArgs)), gadgetEnv_(options.gadgetEnv) {
     std::filesystem::copy_file(MW_E2E_GADGET, dir_.path() / "zelora-marketwatch");
     std::filesystem::create_directories(dir_.path() / "bin");
     std::filesystem::create_directories(dir_.path() / "runtime");
@@ -60,13 +61,18 @@ class GadgetSession {
   // Starts (another) instance of the gadget.
   ChildProcess& startGadget() {
     const char* path = std::getenv("PATH");
+    std::vector<std::string> env = {
+        "MW_E2E_CONFIG_URL=" + sim_.url("/quellam/mwconfig.xml"),
+        "MW_E2E_FACE_FILE=" + (dir_.path() / "face.txt").string(),
+        "QT_QPA_PLATFORM=xcb",
+        "XDG_RUNTIME_DIR=" + (dir_.path() / "runtime").string(),
+        "TMPDIR=" + dir_.path().string(),
+        "http_proxy=",
+        "HTTP_PROXY=",
+        "PATH=" + (dir_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")};
+    env.insert(env.end(), gadgetEnv_.begin(), gadgetEnv_.end());
     gadgets_.push_back(std::make_unique<ChildProcess>(
-        std::vector<std::string>{(dir_.path() / "zelora-marketwatch").string()},
-        x_.env({"MW_E2E_CONFIG_URL=" + sim_.url("/quellam/mwconfig.xml"),
-                "MW_E2E_FACE_FILE=" + (dir_.path() / "face.txt").string(), "QT_QPA_PLATFORM=xcb",
-                "XDG_RUNTIME_DIR=" + (dir_.path() / "runtime").string(),
-                "TMPDIR=" + dir_.path().string(), "http_proxy=", "HTTP_PROXY=",
-                "PATH=" + (dir_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")}),
+        std::vector<std::string>{(dir_.path() / "zelora-marketwatch").string()}, x_.env(env),
         (dir_.path() / ("gadget-" + std::to_string(gadgets_.size()) + ".out")).string()));
     return *gadgets_.back();
   }
@@ -152,6 +158,7 @@ class GadgetSession {
   TempDir dir_;
   XSession x_;
   Simulator sim_;
+  std::vector<std::string> gadgetEnv_;
   std::vector<std::unique_ptr<ChildProcess>> gadgets_;
 };
 

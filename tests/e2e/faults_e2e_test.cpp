@@ -1,0 +1,249 @@
+// The real gadget through every fault the exchange's server can show: it stays
+// up, shows the look its state calls for, writes its log lines, and comes back
+// by itself once the fault is gone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+#include <set>
+
+#include "e2e/gadget_session.h"
+
+namespace mw {
+namespace {
+
+using namespace std::chrono_literals;
+using test::eventually;
+using test::FaceState;
+using test::GadgetSession;
+
+// Short enough that a stalled server costs a second or two, long enough for a
+// loaded machine's loopback.
+constexpr const char* kShortTimeout = "MW_E2E_HTTP_TIMEOUT_MS=1500";
+
+struct LogLine {
+  std::string name;
+  std::string description;
+  std::string status;
+};
+
+// Every log line of the gadget's folder, in file order. A line that is not of
+// the log's format (time, two blanks, ": ", three fields joined by " : ",
+// ended by CR LF) fails the test where it is read.
+std::vector<LogLine> logLines(const GadgetSession& s) {
+  static const std::regex format(R"((\d\d):(\d\d):(\d\d)  : (.*) : (.*) : (.*))");
+  std::vector<LogLine> lines;
+  for (const auto& e : std::filesystem::directory_iterator(s.dir())) {
+    const std::string name = e.path().filename().string();
+    if (!std::regex_match(name, std::regex(R"(AppLog_\d{8}\.log)"))) continue;
+    const std::string text = s.file(name);
+    EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << "torn last line in " << name;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      const std::string line = text.substr(start, end - start);
+      std::smatch m;
+      const bool ok = line.find_first_of("\r\n") == std::string::npos &&
+                      std::regex_match(line, m, format) && std::stoi(m[1]) < 24 &&
+                      std::stoi(m[2]) < 60 && std::stoi(m[3]) < 60;
+      EXPECT_TRUE(ok) << "not a log line: " << line;
+      if (ok) lines.push_back({m[4], m[5], m[6]});
+    }
+  }
+  return lines;
+}
+
+std::set<std::string> namesSince(const GadgetSession& s, std::size_t first) {
+  std::set<std::string> names;
+  const std::vector<LogLine> lines = logLines(s);
+  for (std::size_t i = first; i < lines.size(); ++i) names.insert(lines[i].name);
+  return names;
+}
+
+bool errorLook(const FaceState& f) {
+  return f["lblConnectionStatus"].visible &&
+         f["lblConnectionStatus"].content == "Error in Connection..." &&
+         !f["lblContract"].visible && !f["imgUSD"].enabled;
+}
+
+// Quotes as the feed sends them: a contract row, its time, the buttons live.
+bool quotesShown(const FaceState& f) {
+  static const std::regex time(R"(\d\d:\d\d:\d\d)");
+  return f.valid && !f["lblConnectionStatus"].visible && f["lblContract"].visible &&
+         f["lblContract"].content.starts_with("USDINR ") &&
+         std::regex_match(f["lblDate"].content, time) && f["imgUSD"].enabled;
+}
+
+struct FeedFault {
+  std::string kind;
+  // What the face shows while the fault lasts.
+  std::function<bool(const FaceState&)> look;
+  // The operations that write a line while the fault lasts; empty: none may.
+  std::set<std::string> logged;
+};
+
+bool contractShows(const FaceState& f, const std::string& prefix) {
+  return !f["lblConnectionStatus"].visible && f["lblContract"].content.starts_with(prefix);
+}
+
+TEST(FaultsE2E, EveryFeedFaultIsSurvivedLoggedAndLeftWithinAReconnectionPeriod) {
+  GadgetSession s({.simulatorArgs = {}, .gadgetEnv = {kShortTimeout}});
+  ASSERT_TRUE(eventually([&] { return quotesShown(s.face()); })) << s.file("gadget-0.out");
+  ASSERT_TRUE(logLines(s).empty()) << "a clean start writes no line";
+
+  const std::set<std::string> fetch = {"GetConnectionStatus"};
+  // An answer that passes the feed test is shown as far as it goes: the
+  // refresh shows the connected look before it parses.
+  const auto noTime = [](const FaceState& f) {
+    return !f["lblConnectionStatus"].visible && f["lblContract"].visible &&
+           f["lblDate"].content.empty();
+  };
+  const std::vector<FeedFault> faults = {
+      {"html", errorLook, {}},
+      // An HTML opening tag with attributes is an error page too.
+      {"html-attr", errorLook, {}},
+      {"status503-html", errorLook, {}},
+      {"empty", errorLook, {}},
+      {"drop", errorLook, fetch},
+      {"reset", errorLook, fetch},
+      {"stall", errorLook, fetch},
+      {"redirect-loop", errorLook, fetch},
+      {"oversized", errorLook, fetch},
+      {"status500",
+       [](const FaceState& f) { return contractShows(f, "Internal Server Error"); },
+       {"GetZeloraUrlData", "SetContractDetails"}},
+      {"status503",
+       [](const FaceState& f) { return contractShows(f, "Service Unavailable"); },
+       {"GetZeloraUrlData", "SetContractDetails"}},
+      {"no-sections", noTime, {"GetZeloraUrlData"}},
+      {"one-section", noTime, {"GetZeloraUrlData"}},
+      {"empty-rows",
+       [](const FaceState& f) { return !f["lblConnectionStatus"].visible; },
+       {"SetContractDetails"}},
+      // Random bytes pass the feed test; what they break depends on the bytes.
+      {"garbage",
+       [](const FaceState& f) { return f.valid; },
+       {"GetZeloraUrlData", "SetContractDetails", "SetFooterDetails"}},
+  };
+
+  for (const FeedFault& fault : faults) {
+    SCOPED_TRACE(fault.kind);
+    const std::size_t before = logLines(s).size();
+    s.control("fault?doc=feed&kind=" + fault.kind);
+    // Long enough for a refresh period and a reconnection period to pass.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_TRUE(eventually([&] { return fault.look(s.face()); }, 10s)) << s.file("face.txt");
+    if (!fault.logged.empty() && fault.kind != "garbage") {
+      EXPECT_TRUE(eventually([&] { return namesSince(s, before) == fault.logged; }, 10s))
+          << "logged: " << ::testing::PrintToString(namesSince(s, before));
+    }
+    s.screenshot("fault-" + fault.kind + ".png");
+    s.control("clear");
+    // Back within one reconnection period (800 ms) or one refresh (1.6 s),
+    // with room for a loaded machine.
+    EXPECT_TRUE(eventually([&] { return quotesShown(s.face()); }, 4s));
+    ASSERT_FALSE(s.gadget().exited()) << s.file("gadget-0.out");
+    const std::set<std::string> names = namesSince(s, before);
+    EXPECT_TRUE(std::includes(fault.logged.begin(), fault.logged.end(), names.begin(), names.end()))
+        << "logged: " << ::testing::PrintToString(names);
+    for (const LogLine& l : logLines(s)) EXPECT_EQ(l.status, "Exception") << l.name;
+  }
+
+  // The failures carry the transfer's own description.
+  std::set<std::string> descriptions;
+  for (const LogLine& l : logLines(s)) {
+    if (l.name == "GetConnectionStatus") descriptions.insert(l.description);
+  }
+  const auto described = [&](const std::string& part) {
+    return std::any_of(descriptions.begin(), descriptions.end(),
+                       [&](const std::string& d) { return d.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(described("timed out")) << ::testing::PrintToString(descriptions);
+  EXPECT_TRUE(described("edirects")) << ::testing::PrintToString(descriptions);
+  EXPECT_TRUE(described("larger than 8192 KiB")) << ::testing::PrintToString(descriptions);
+
+  // Refused: the server is gone; a new one on the same port brings quotes back.
+  const int port = s.sim().port();
+  ASSERT_TRUE(s.sim().process().signalAndWait(SIGTERM));
+  const std::size_t before = logLines(s).size();
+  EXPECT_TRUE(eventually([&] { return errorLook(s.face()); }, 10s));
+  EXPECT_TRUE(eventually([&] { return namesSince(s, before) == fetch; }, 10s));
+  test::Simulator again(
+      {"--port", std::to_string(port), "--contract-period", "400", "--reconnect-period", "800"});
+  EXPECT_TRUE(eventually([&] { return quotesShown(s.face()); }, 4s));
+  EXPECT_FALSE(s.gadget().exited());
+}
+
+struct StartFault {
+  std::string fault;        // DOC=KIND for the simulator, or "refused"
+  std::string description;  // of the one line the configuration read writes
+};
+
+TEST(FaultsE2E, ConfigurationThatCannotBeReadEndsTheGadgetWithOneLineAndNoDialog) {
+  const std::vector<StartFault> cases = {
+      {"config=missing:FileName", "Element FileName not found in the configuration document"},
+      {"config=malformed:CONTRACTREFRESHTIME", "Type mismatch: \"not a value\" is not a number"},
+      {"config=not-well-formed", "Element SITEURL not found in the configuration document"},
+      {"config=garbage", "Element SITEURL not found in the configuration document"},
+      {"config=stall", "Operation timed out after"},
+      {"config=reset", "transfer closed with"},
+      {"refused", "Couldn't connect to server"},
+  };
+  for (const StartFault& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const bool refused = c.fault == "refused";
+    GadgetSession s({.simulatorArgs = refused ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"--fault", c.fault},
+                     .startGadget = false,
+                     .gadgetEnv = {kShortTimeout}});
+    if (refused) {
+      ASSERT_TRUE(s.sim().process().signalAndWait(SIGTERM));
+    }
+    s.startGadget();
+    int status = 0;
+    ASSERT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 15s))
+        << "still running; dialog: " << s.windowId("Corvane Stock Exchange Ltd.");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::vector<LogLine> lines = logLines(s);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].name, "ReadConfigFile");
+    EXPECT_NE(lines[0].description.find(c.description), std::string::npos) << lines[0].description;
+    EXPECT_EQ(lines[0].status, "Exception");
+    if (!refused) {
+      const std::vector<std::string> requests = s.requests();
+      EXPECT_EQ(requests, std::vector<std::string>{"GET /quellam/mwconfig.xml"});
+    }
+  }
+}
+
+// A notice never stops the gadget: a failed fetch leaves one line under the
+// notice's own name and the start-up goes on; a rejected body leaves none.
+TEST(FaultsE2E, NoticeThatCannotBeFetchedLeavesOneLineAndTheFeedStarts) {
+  struct Case {
+    std::string fault;
+    std::string logged;  // the notice that writes a line, or ""
+    std::string description;
+  };
+  const std::vector<Case> cases = {
+      {"message=drop", "ShowServerMessage", "Empty reply from server"},
+      {"version=stall", "CheckForNewVersion", "Operation timed out after"},
+      {"version=status503-html", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    GadgetSession s({.simulatorArgs = {"--fault", c.fault}, .gadgetEnv = {kShortTimeout}});
+    ASSERT_TRUE(eventually([&] { return quotesShown(s.face()); })) << s.file("gadget-0.out");
+    const std::vector<LogLine> lines = logLines(s);
+    if (c.logged.empty()) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].name, c.logged);
+    EXPECT_NE(lines[0].description.find(c.description), std::string::npos) << lines[0].description;
+    EXPECT_EQ(lines[0].status, "Exception");
+  }
+}
+
+}  // namespace
+}  // namespace mw
