@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <cmath>
 
 #include "face/qt_image_list.h"
@@ -12,6 +13,9 @@
 namespace mw {
 
 namespace {
+
+// The width QLabel lays an unwrapped text out in for its size hint.
+constexpr int kHintWidth = 2000;
 
 // In the order of the Control enumeration.
 constexpr AccessibleText kAccessibleTexts[kControlCount] = {
@@ -237,10 +241,11 @@ FaceLabel::FaceLabel(Control id, Anchor anchor, double anchorX, int top, FaceMou
 }
 
 void FaceLabel::setCaption(const QString& text) {
-  const bool changed = text != this->text();
+  // The rotations set many captions to the text they already show.
+  if (text == this->text()) return;
   setText(text);
   fitToText();
-  if (changed && QAccessible::isActive()) {
+  if (QAccessible::isActive()) {
     QAccessibleValueChangeEvent event(this, text);
     QAccessible::updateAccessibility(&event);
   }
@@ -258,7 +263,15 @@ void FaceLabel::changeEvent(QEvent* event) {
 }
 
 void FaceLabel::fitToText() {
-  adjustSize();
+  // The size QLabel's own hint gives a one-line plain-text label without
+  // margins, from one text layout: the hint runs three, and this runs at
+  // every caption change.
+  ensurePolished();
+  const auto flags = QStyle::visualAlignment(layoutDirection(), alignment()) &
+                     ~(Qt::AlignVCenter | Qt::AlignHCenter);
+  const QRect bounds = fontMetrics().boundingRect(0, 0, kHintWidth, kHintWidth,
+                                                  static_cast<int>(flags), this->text());
+  resize(bounds.size().expandedTo(minimumSize()));
   const double w = width();
   double left = anchorX_;
   if (anchor_ == Anchor::Centre) left = anchorX_ - w / 2.0;
