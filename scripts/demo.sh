@@ -2,6 +2,8 @@
 # Starts the exchange simulator and the gadget against it. With no display it
 # runs both under Xvfb (with openbox and a trayer panel for the tray icon),
 # saves screenshots to out/ and stops after DEMO_SECONDS (default 12).
+# DEMO_SCALE (1, 1.25, 1.5, 2, ...) runs the gadget as on a screen scaled so;
+# the screenshots are then named demo@<scale>x.png and demo-gadget@<scale>x.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -50,9 +52,17 @@ if [[ -z "${DISPLAY:-}" ]]; then
   for _ in $(seq 100); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 728' && break; sleep 0.1; done
 fi
 
+scale=${DEMO_SCALE:-1}
+suffix=""
+[[ "$scale" != 1 ]] && suffix="@${scale}x"
+
 # The gadget writes its log next to itself: run a copy from out/.
 cp "$build/src/main/zelora-marketwatch" out/
-(cd out && exec ./zelora-marketwatch) &
+if [[ "$scale" != 1 ]]; then
+  (cd out && QT_SCALE_FACTOR="$scale" exec ./zelora-marketwatch) &
+else
+  (cd out && exec ./zelora-marketwatch) &
+fi
 gadget=$!
 pids+=($gadget)
 
@@ -62,9 +72,12 @@ if ((headless)); then
     sleep 0.1
   done
   sleep "${DEMO_SECONDS:-12}"
-  import -window root out/demo.png
-  convert out/demo.png -crop 200x300+824+468 +repage out/demo-gadget.png
-  echo "Screenshots: $root/out/demo.png and $root/out/demo-gadget.png"
+  import -window root "out/demo$suffix.png"
+  # The gadget and its tray icon: the screen's bottom-right corner, as large
+  # as the gadget at this scale with a margin.
+  crop=$(awk -v s="$scale" 'BEGIN { w = int(200 * s); h = int(300 * s); printf "%dx%d+%d+%d", w, h, 1024 - w, 768 - h }')
+  convert "out/demo$suffix.png" -crop "$crop" +repage "out/demo-gadget$suffix.png"
+  echo "Screenshots: $root/out/demo$suffix.png and $root/out/demo-gadget$suffix.png"
 else
   echo "The gadget runs on $DISPLAY; close it from its menu or its close button."
   wait "$gadget" || true
