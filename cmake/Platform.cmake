@@ -1,17 +1,15 @@
 # Chooses the binding folders. The logic never tests the platform itself:
 # it only sees the interfaces in src/platform.
 #
-# MW_OS_BINDING: clock, user name, program paths and the Internet settings
-# (the registry on Windows, the proxy environment elsewhere).
-# MW_SHELL_BINDING: who opens documents and addresses: ShellExecuteW on
-# Windows (WinShell in the win folder), the desktop's opener through Qt
-# elsewhere (QtShell in qt/desktop).
+# MW_OS_BINDING: clock, user name, program paths, the Internet settings (the
+# registry on Windows, the proxy environment elsewhere) and the entry point's
+# choice of shell (ShellExecuteW on Windows, the desktop's opener through Qt
+# elsewhere) and of how the system asks the program to end
+# (src/main/system_<binding>.cpp).
 if(WIN32)
   set(MW_OS_BINDING win)
-  set(MW_SHELL_BINDING win)
 else()
   set(MW_OS_BINDING posix)
-  set(MW_SHELL_BINDING qt)
 endif()
 set(MW_HTTP_BINDING curl)
 set(MW_XML_BINDING pugixml)

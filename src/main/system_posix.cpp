@@ -1,0 +1,49 @@
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <csignal>
+
+#include "desktop/qt_shell.h"
+#include "main/system_services.h"
+#include "posix/posix_services.h"
+
+namespace mw {
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminate(int) {
+  const char c = 1;
+  (void)!write(signalPipe[1], &c, 1);
+}
+
+}  // namespace
+
+SystemServices makeSystemServices() {
+  return {std::make_unique<PosixClock>(), std::make_unique<PosixUserName>(),
+          std::make_unique<PosixProgramInfo>(), std::make_unique<EnvironmentInternetSettings>(),
+          std::make_unique<QtShell>()};
+}
+
+// SIGTERM and SIGINT end the gadget like a log-off does. The handler only
+// writes to a socket; the unload runs in the event loop.
+void unloadOnTermination(QObject* owner, std::function<void()> unload) {
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier, unload] {
+    char c = 0;
+    (void)!read(signalPipe[0], &c, 1);
+    notifier->setEnabled(false);
+    unload();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = onTerminate;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+}  // namespace mw

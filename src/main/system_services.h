@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/internet_settings.h"
+#include "platform/program_info.h"
+#include "platform/shell.h"
+#include "platform/user_name.h"
+
+class QObject;
+
+namespace mw {
+
+// The services whose binding depends on the operating system. Each system
+// has one source file (system_<binding>.cpp) that CMake picks; the entry
+// point itself names no system.
+struct SystemServices {
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<UserName> userName;
+  std::unique_ptr<ProgramInfo> program;
+  std::unique_ptr<InternetSettings> internetSettings;
+  std::unique_ptr<Shell> shell;
+};
+
+SystemServices makeSystemServices();
+
+// Runs `unload` on owner's thread when the system asks the program to end
+// other than through its window, so that the tray icon goes with it.
+void unloadOnTermination(QObject* owner, std::function<void()> unload);
+
+}  // namespace mw

@@ -1,0 +1,18 @@
+#include "main/system_services.h"
+#include "win/registry_internet_settings.h"
+#include "win/win_services.h"
+#include "win/win_shell.h"
+
+namespace mw {
+
+SystemServices makeSystemServices() {
+  return {std::make_unique<WinClock>(), std::make_unique<WinUserName>(),
+          std::make_unique<WinProgramInfo>(), std::make_unique<RegistryInternetSettings>(),
+          std::make_unique<WinShell>()};
+}
+
+// Windows ends a GUI program through its windows (log-off, shutdown, "End
+// task"), and the face already routes their closing to the unload.
+void unloadOnTermination(QObject*, std::function<void()>) {}
+
+}  // namespace mw
