@@ -41,7 +41,7 @@ class GadgetSession {
     std::vector<std::string> simulatorArgs;
     bool withTray = true;
     bool startGadget = true;
-    std::vector<std::string> gadgetEnv;  // more NAME=value for the gadget
+    std::vector<std::string> gadgetEnv = {};  // more NAME=value for the gadget
   };
 
   explicit GadgetSession(Options options)
