@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox trayer xdotool imagemagick
-  tinyproxy fonts-dejavu-core curl
+  tinyproxy fonts-dejavu-core curl python3
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine64
   dpkg-dev file desktop-file-utils
