@@ -1,6 +1,8 @@
 // exchange-sim: plays the exchange's web server on loopback for demos and tests.
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -163,9 +165,13 @@ int main(int argc, char** argv) {
   httplib::Server server;
   // The library's default sets SO_REUSEPORT, which would let a second
   // simulator share the port silently; a busy port must be an error.
+  // TCP_NODELAY (inherited by accepted sockets): the library sends an
+  // answer's head and body separately, and on a kept-alive connection the
+  // body would otherwise wait for the client's delayed acknowledgement.
   server.set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   });
   // Stalled answers each hold a worker; enough of them that the control
   // address and the other documents are still answered meanwhile.
