@@ -36,21 +36,15 @@ cmake --build "$build" -j"$(nproc)" --target soak-driver
 
 out=$(realpath "$build")/soak-$(date -u +%Y%m%d-%H%M%S)
 mkdir -p "$out/sanitizer"
-# Reports go to files, so that none is lost in a child's output. Freed
-# blocks wait in ASan's quarantine, which fills over the run (the oversized
-# fault alone frees megabytes a second): it is kept small, the allocator
-# gives free memory back, and the memory margin allows for the quarantine.
-# Leaks are LSan's to find in that build; growth is measured without it.
+# Reports go to files, so that none is lost in a child's output. The
+# quarantine is kept small and the allocator gives free memory back, so that
+# the resident figures stay readable; growth is judged on the live heap there.
 export ASAN_OPTIONS="log_path=$out/sanitizer/asan:detect_leaks=1:quarantine_size_mb=16:allocator_release_to_os_interval_ms=500"
 export LSAN_OPTIONS="suppressions=$PWD/tests/soak/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="log_path=$out/sanitizer/ubsan:print_stacktrace=1:halt_on_error=1"
 
-margin=2048
-[[ $sanitize == ON ]] && margin=32768
-
 rc=0
-"$build/tests/soak/soak-driver" --minutes "$minutes" ${seed:+--seed "$seed"} --keep "$out" \
-  --margin-kib "$margin" |
+"$build/tests/soak/soak-driver" --minutes "$minutes" ${seed:+--seed "$seed"} --keep "$out" |
   tee "$out/soak.txt" || rc=$?
 if compgen -G "$out/sanitizer/*" >/dev/null; then
   echo "FAIL sanitizer reports:"

@@ -3,12 +3,14 @@
 // what its face shows to MW_E2E_FACE_FILE ten times a second, so that the
 // tests read the face instead of guessing from pixels. MW_E2E_HTTP_TIMEOUT_MS
 // shortens the transfer time-out, so that a stalled server costs seconds.
+// A build with AddressSanitizer also writes its live heap ("heap" line).
 #include <QFile>
 #include <QLabel>
 #include <QSaveFile>
 #include <QTimer>
 #include <charconv>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -17,6 +19,12 @@
 #include "face/gadget_widget.h"
 #include "main/gadget_main.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime's allocator interface, whose header GCC does
+// not install.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 void writeFace(const mw::GadgetWidget& window, const QString& path) {
@@ -24,6 +32,12 @@ void writeFace(const mw::GadgetWidget& window, const QString& path) {
   if (!out.open(QIODevice::WriteOnly)) return;
   QString text;
   text += QStringLiteral("window\t%1\n").arg(window.QWidget::isVisible() ? 1 : 0);
+#if defined(__SANITIZE_ADDRESS__)
+  // The allocator's live bytes leave out the quarantine of freed blocks,
+  // which makes the resident size of such a build grow by design.
+  text += QStringLiteral("heap\t%1\n")
+              .arg(static_cast<qulonglong>(__sanitizer_get_current_allocated_bytes()));
+#endif
   for (int i = 0; i < mw::kControlCount; ++i) {
     const auto c = static_cast<mw::Control>(i);
     const QWidget* w = window.control(c);

@@ -4,10 +4,11 @@
 // and fails on a crash, a sanitizer report, growth, a log line out of format
 // or a gadget that does not come back once the faults are gone.
 //
-//   soak-driver --minutes N [--seed S] [--keep DIR] [--margin-kib K]
+//   soak-driver --minutes N [--seed S] [--keep DIR]
 //
-// --margin-kib widens the memory margin for sanitizer builds, whose
-// quarantine of freed blocks fills up over the run by design.
+// A gadget built with AddressSanitizer writes its live heap to the face file;
+// growth is then judged on that, since the resident size of such a build
+// grows by design (the quarantine of freed blocks, the allocator's caches).
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -57,7 +58,14 @@ struct Sample {
   long rssKiB = 0;
   long pssKiB = 0;
   long descriptors = 0;
+  long heapKiB = -1;  // live heap, from a sanitizer build only
 };
+
+template <class Number>
+bool parseNumber(std::string_view text, Number& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc{} && end == text.data() + text.size();
+}
 
 // The value of a "Name:   123 kB" line of a /proc file, or -1.
 long procValue(const std::string& file, const std::string& name) {
@@ -73,7 +81,7 @@ long procValue(const std::string& file, const std::string& name) {
   return -1;
 }
 
-std::optional<Sample> sample(pid_t pid, double seconds) {
+std::optional<Sample> sample(pid_t pid, double seconds, const std::filesystem::path& faceFile) {
   const std::string proc = "/proc/" + std::to_string(pid);
   Sample s;
   s.seconds = seconds;
@@ -85,6 +93,14 @@ std::optional<Sample> sample(pid_t pid, double seconds) {
     ++s.descriptors;
   }
   if (s.rssKiB < 0 || error) return std::nullopt;
+  std::ifstream face(faceFile);
+  std::string line;
+  while (std::getline(face, line)) {
+    long long bytes = 0;
+    if (line.starts_with("heap\t") && parseNumber(std::string_view(line).substr(5), bytes)) {
+      s.heapKiB = static_cast<long>(bytes / 1024);
+    }
+  }
   return s;
 }
 
@@ -169,19 +185,12 @@ bool sanitizerReport(const std::string& where, const std::string& content) {
   return false;
 }
 
-template <class Number>
-bool parseNumber(std::string_view text, Number& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc{} && end == text.data() + text.size();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   double minutes = 2;
   std::uint64_t seed = static_cast<std::uint64_t>(std::time(nullptr));
   std::filesystem::path keep;
-  long marginKiB = 2048;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view name = argv[i];
     const std::string_view value = argv[i + 1];
@@ -192,13 +201,12 @@ int main(int argc, char** argv) {
       ok = parseNumber(value, seed);
     } else if (name == "--keep") {
       keep = value;
-    } else if (name == "--margin-kib") {
-      ok = parseNumber(value, marginKiB) && marginKiB >= 0;
+
     } else {
       ok = false;
     }
     if (!ok) {
-      std::cerr << "usage: soak-driver --minutes N [--seed S] [--keep DIR] [--margin-kib K]\n";
+      std::cerr << "usage: soak-driver --minutes N [--seed S] [--keep DIR]\n";
       return 2;
     }
   }
@@ -238,10 +246,10 @@ int main(int argc, char** argv) {
       while (Clock::now() < until) {
         if (!alive()) return false;
         if (Clock::now() >= nextSample) {
-          if (const auto m = sample(s.gadget().pid(), elapsed())) {
+          if (const auto m = sample(s.gadget().pid(), elapsed(), s.dir() / "face.txt")) {
             samples.push_back(*m);
-            std::printf("sample t=%6.1fs rss=%ld KiB pss=%ld KiB fds=%ld\n", m->seconds, m->rssKiB,
-                        m->pssKiB, m->descriptors);
+            std::printf("sample t=%6.1fs rss=%ld KiB pss=%ld KiB fds=%ld heap=%ld KiB\n",
+                        m->seconds, m->rssKiB, m->pssKiB, m->descriptors, m->heapKiB);
             std::fflush(stdout);
           }
           nextSample += 5s;
@@ -290,7 +298,9 @@ int main(int argc, char** argv) {
         std::cout << "FAIL no quotes within 5 s after the last fault was cleared\n";
         failed = true;
       }
-      if (const auto m = sample(s.gadget().pid(), elapsed())) samples.push_back(*m);
+      if (const auto m = sample(s.gadget().pid(), elapsed(), s.dir() / "face.txt")) {
+        samples.push_back(*m);
+      }
       const std::optional<int> status = s.gadget().signalAndWait(SIGTERM, 60s);
       if (!status) {
         std::cout << "FAIL the gadget did not end within 60 s of SIGTERM\n";
@@ -327,14 +337,20 @@ int main(int argc, char** argv) {
   } else {
     const Sample& last = samples.back();
     // Allocator and font caches settle in steps; a leak keeps climbing.
-    const auto flat = [&](long a, long b) { return b - a <= std::max(marginKiB, a / 20); };
+    const auto flat = [](long from, long to) { return to - from <= std::max(2048L, from / 20); };
     std::printf(
-        "memory: first after warm-up t=%.0fs rss=%ld KiB pss=%ld KiB fds=%ld; "
-        "last t=%.0fs rss=%ld KiB pss=%ld KiB fds=%ld\n",
-        first->seconds, first->rssKiB, first->pssKiB, first->descriptors, last.seconds, last.rssKiB,
-        last.pssKiB, last.descriptors);
-    if (!flat(first->rssKiB, last.rssKiB) || !flat(first->pssKiB, last.pssKiB)) {
-      std::cout << "FAIL memory grew by more than 5 % (at least " << marginKiB << " KiB)\n";
+        "memory: first after warm-up t=%.0fs rss=%ld KiB pss=%ld KiB fds=%ld heap=%ld KiB; "
+        "last t=%.0fs rss=%ld KiB pss=%ld KiB fds=%ld heap=%ld KiB\n",
+        first->seconds, first->rssKiB, first->pssKiB, first->descriptors, first->heapKiB,
+        last.seconds, last.rssKiB, last.pssKiB, last.descriptors, last.heapKiB);
+    // The live heap has no caches of the allocator in it: a tighter margin.
+    const auto heapFlat = [](long from, long to) { return to - from <= std::max(512L, from / 20); };
+    const bool sanitized = first->heapKiB >= 0 && last.heapKiB >= 0;
+    if (sanitized ? !heapFlat(first->heapKiB, last.heapKiB)
+                  : !flat(first->rssKiB, last.rssKiB) || !flat(first->pssKiB, last.pssKiB)) {
+      std::cout << "FAIL "
+                << (sanitized ? "the live heap grew by more than 5 % (at least 512 KiB)\n"
+                              : "memory grew by more than 5 % (at least 2 MiB)\n");
       failed = true;
     }
     // One transfer connection and the face file may be open at either moment.
