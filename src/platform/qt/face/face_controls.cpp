@@ -155,6 +155,9 @@ void FaceImage::setPicturePath(const QString& path) {
   picture_ = path;
   // Read once here rather than at every paint.
   naturalSize_ = fit_ || path.isEmpty() ? QSize() : svgSize(path);
+  rendered_ = QPixmap();
+  renderedPixels_ = QSize();
+  renderedRatio_ = 0.0;
   update();
   if (!QAccessible::isActive()) return;
   // A currency button's check or the arrow's direction may have changed.
@@ -182,14 +185,19 @@ void FaceImage::paintEvent(QPaintEvent*) {
   };
   const QSize devicePixels(edge(origin.x() + logical.width()) - edge(origin.x()),
                            edge(origin.y() + logical.height()) - edge(origin.y()));
-  QPixmap pixmap = renderSvg(picture_, devicePixels, 1.0);
-  if (pixmap.isNull()) return;
-  pixmap.setDevicePixelRatio(ratio);
+  if (devicePixels != renderedPixels_ || ratio != renderedRatio_) {
+    rendered_ = renderSvg(picture_, devicePixels, 1.0);
+    // Copies the cached pixels once, here, rather than at every paint.
+    if (!rendered_.isNull()) rendered_.setDevicePixelRatio(ratio);
+    renderedPixels_ = devicePixels;
+    renderedRatio_ = ratio;
+  }
+  if (rendered_.isNull()) return;
   QPainter painter(this);
   // A button that cannot be clicked (the currency buttons in the error look)
   // says so by fading.
   if (!isEnabled()) painter.setOpacity(0.45);
-  painter.drawPixmap(0, 0, pixmap);
+  painter.drawPixmap(0, 0, rendered_);
 }
 
 void FaceImage::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -59,6 +60,11 @@ class FaceImage final : public QWidget {
   FaceMouseSink& sink_;
   QString picture_;
   QSize naturalSize_;  // of an unfitted picture
+  // The last rendering and what it was made for: repaints beneath a changed
+  // label reuse it instead of looking the picture up again.
+  QPixmap rendered_;
+  QSize renderedPixels_;
+  qreal renderedRatio_ = 0.0;
   bool leftPressed_ = false;
 };
 
