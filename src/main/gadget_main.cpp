@@ -11,7 +11,6 @@
 #include "desktop/qt_tray_icon.h"
 #include "face/gadget_widget.h"
 #include "face/qt_message_box.h"
-#include "face/qt_single_instance.h"
 #include "face/qt_timer.h"
 #include "main/system_services.h"
 #include "pugixml/pugi_xml_reader.h"
@@ -38,9 +37,10 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
   PugiXmlReader xml;
   StdFileSystem fileSystem;
   frmVovEredi* formForActivation = nullptr;
-  QtSingleInstance singleInstance(frmVovEredi::kAppTitle, [&formForActivation] {
-    if (formForActivation) formForActivation->activate();
-  });
+  const std::unique_ptr<SingleInstance> singleInstance =
+      makeSingleInstance(frmVovEredi::kAppTitle, [&formForActivation] {
+        if (formForActivation) formForActivation->activate();
+      });
 
   const Platform platform{window,
                           window,
@@ -54,7 +54,7 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
                           fileSystem,
                           *system.shell,
                           *system.userName,
-                          singleInstance,
+                          *singleInstance,
                           *system.clock,
                           *system.program};
   frmVovEredi form(platform, BuildSettings{configUrl, build::kSiteCaption, build::kVersionMajor,

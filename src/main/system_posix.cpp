@@ -30,7 +30,7 @@ SystemServices makeSystemServices() {
 // SIGTERM and SIGINT end the gadget like a log-off does. The handler only
 // writes to a socket; the unload runs in the event loop.
 void unloadOnTermination(QObject* owner, std::function<void()> unload) {
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
   QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier, unload] {
     char c = 0;

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/internet_settings.h"
 #include "platform/program_info.h"
 #include "platform/shell.h"
+#include "platform/single_instance.h"
 #include "platform/user_name.h"
 
 class QObject;
@@ -25,6 +27,11 @@ struct SystemServices {
 };
 
 SystemServices makeSystemServices();
+
+// The single-instance test for an application title; onActivate runs on the
+// GUI thread whenever a later instance asks this one to come to the front.
+std::unique_ptr<SingleInstance> makeSingleInstance(std::string appTitle,
+                                                   std::function<void()> onActivate);
 
 // Runs `unload` on owner's thread when the system asks the program to end
 // other than through its window, so that the tray icon goes with it.

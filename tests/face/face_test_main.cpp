@@ -15,6 +15,9 @@
 #include <string>
 
 #include "face/qt_single_instance.h"
+#if MW_FACE_TEST_UNIX_SINGLE_INSTANCE
+#include "face/unix_single_instance.h"
+#endif
 #include "face_test_support.h"
 
 namespace {
@@ -61,13 +64,19 @@ QByteArray fontConfig(const QString& cacheFolder) {
 
 namespace mw::test {
 
-int runSingleInstanceChild(const std::string& title) {
+int runSingleInstanceChild(const std::string& kind, const std::string& title) {
   bool activated = false;
-  QtSingleInstance instance(title, [&] {
+  const auto onActivate = [&] {
     activated = true;
     QCoreApplication::quit();
-  });
-  if (instance.previousInstanceRunning()) return 3;
+  };
+  std::unique_ptr<SingleInstance> instance;
+  if (kind == "qt") instance = std::make_unique<QtSingleInstance>(title, onActivate);
+#if MW_FACE_TEST_UNIX_SINGLE_INSTANCE
+  if (kind == "unix") instance = std::make_unique<UnixSingleInstance>(title, onActivate);
+#endif
+  if (!instance) return 5;
+  if (instance->previousInstanceRunning()) return 3;
   std::printf("ready\n");
   std::fflush(stdout);
   QTimer::singleShot(10000, [] { QCoreApplication::quit(); });
@@ -84,11 +93,15 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
 
   std::string singleInstanceChild;
+  std::string singleInstanceKind = "qt";
   for (int i = 1; i < argc; ++i) {
     constexpr const char* kChild = "--single-instance-child=";
+    constexpr const char* kKind = "--single-instance-kind=";
     constexpr const char* kScale = "--scale-factor=";
     if (std::strncmp(argv[i], kChild, std::strlen(kChild)) == 0) {
       singleInstanceChild = argv[i] + std::strlen(kChild);
+    } else if (std::strncmp(argv[i], kKind, std::strlen(kKind)) == 0) {
+      singleInstanceKind = argv[i] + std::strlen(kKind);
     } else if (std::strncmp(argv[i], kScale, std::strlen(kScale)) == 0) {
       qputenv("QT_SCALE_FACTOR", QByteArray(argv[i] + std::strlen(kScale)));
     }
@@ -111,7 +124,7 @@ int main(int argc, char** argv) {
   {
     QApplication app(argc, argv);
     if (!singleInstanceChild.empty()) {
-      status = mw::test::runSingleInstanceChild(singleInstanceChild);
+      status = mw::test::runSingleInstanceChild(singleInstanceKind, singleInstanceChild);
     } else {
       status = RUN_ALL_TESTS();
     }

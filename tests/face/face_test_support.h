@@ -64,7 +64,8 @@ inline double matchingShare(const QImage& a, const QImage& b, int tolerance) {
 }
 
 // The other process of the single-instance test: claims the instance for the
-// title, prints "ready", and exits with 0 once asked to come to the front.
-int runSingleInstanceChild(const std::string& title);
+// title with the binding named by kind ("qt" or "unix"), prints "ready", and
+// exits with 0 once asked to come to the front.
+int runSingleInstanceChild(const std::string& kind, const std::string& title);
 
 }  // namespace mw::test

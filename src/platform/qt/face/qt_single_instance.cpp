@@ -1,11 +1,10 @@
 #include "face/qt_single_instance.h"
 
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 
+#include "face/instance_names.h"
 #include "platform/failure.h"
 
 namespace mw {
@@ -13,33 +12,6 @@ namespace mw {
 namespace {
 
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
-
-QString userName() {
-  QString user = qEnvironmentVariable("USER");
-  if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
-  // Services and some shells set neither; the home folder is the user's too.
-  if (user.isEmpty()) user = QDir::home().dirName();
-  return user;
-}
-
-// Title and user as a name that is safe in a path and a socket name.
-QString instanceName(const std::string& title) {
-  QString name = QString::fromStdString(title) + QLatin1Char('-') + userName();
-  for (QChar& c : name) {
-    if (!c.isLetterOrNumber() && c != QLatin1Char('-')) c = QLatin1Char('_');
-  }
-  return QStringLiteral("mw-") + name;
-}
-
-QString lockFolder() {
-  // The runtime folder is the user's own and is emptied at log-out; where
-  // the session has none, the temporary folder serves.
-  if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty()) return runtime;
-  }
-  return QDir::tempPath();
-}
 
 }  // namespace
 
@@ -50,9 +22,7 @@ QtSingleInstance::~QtSingleInstance() = default;
 
 QString QtSingleInstance::serverName(const std::string& title) { return instanceName(title); }
 
-QString QtSingleInstance::lockPath(const std::string& title) {
-  return QDir(lockFolder()).filePath(instanceName(title) + QStringLiteral(".lock"));
-}
+QString QtSingleInstance::lockPath(const std::string& title) { return instanceLockPath(title); }
 
 bool QtSingleInstance::previousInstanceRunning() {
   if (lock_) return false;  // this process holds the instance

@@ -1,0 +1,11 @@
+#include "face/unix_single_instance.h"
+#include "main/system_services.h"
+
+namespace mw {
+
+std::unique_ptr<SingleInstance> makeSingleInstance(std::string appTitle,
+                                                   std::function<void()> onActivate) {
+  return std::make_unique<UnixSingleInstance>(std::move(appTitle), std::move(onActivate));
+}
+
+}  // namespace mw
