@@ -16,6 +16,7 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,12 @@ bool parseNumber(std::string_view text, Number& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return !text.empty() && error == std::errc{} && end == text.data() + text.size();
 }
+
+// Set by SIGINT or SIGTERM: the run ends early but still stops everything it
+// started and checks what it has.
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) { stopRequested = 1; }
 
 // The value of a "Name:   123 kB" line of a /proc file, or -1.
 long procValue(const std::string& file, const std::string& name) {
@@ -211,15 +218,16 @@ int main(int argc, char** argv) {
     }
   }
   const auto runFor = std::chrono::duration_cast<Clock::duration>(minutes * 60s);
-  // Memory is compared from the end of the warm-up on: the first quarter of
-  // the run, at most a minute.
-  const double warmUp = std::min(60.0, minutes * 60.0 / 4.0);
   std::cout << "soak: " << minutes << " min, seed " << seed << ", contract period "
             << kContractPeriod << " ms, reconnection period " << kReconnectPeriod << " ms\n"
             << std::flush;
 
+  std::signal(SIGINT, requestStop);
+  std::signal(SIGTERM, requestStop);
+
   bool failed = false;
   std::vector<Sample> samples;
+  double warmUp = 0;  // seconds; memory is compared from its end on
   {
     GadgetSession s({.simulatorArgs = {"--contract-period", kContractPeriod, "--reconnect-period",
                                        kReconnectPeriod},
@@ -244,7 +252,7 @@ int main(int argc, char** argv) {
     // Sleeps until the time given, sampling on the way; false when the gadget ended.
     const auto wait = [&](Clock::time_point until) {
       while (Clock::now() < until) {
-        if (!alive()) return false;
+        if (!alive() || stopRequested) return false;
         if (Clock::now() >= nextSample) {
           if (const auto m = sample(s.gadget().pid(), elapsed(), s.dir() / "face.txt")) {
             samples.push_back(*m);
@@ -259,14 +267,12 @@ int main(int argc, char** argv) {
       return alive();
     };
 
-    bool running = true;
-    while (running && Clock::now() - start < runFor) {
-      const std::string& fault = kFaults[pick(random)];
-      const auto on = std::chrono::milliseconds(onFor(random));
-      const auto off = std::chrono::milliseconds(offFor(random));
+    const auto runFault = [&](const std::string& fault, std::chrono::milliseconds on,
+                              std::chrono::milliseconds off) {
       std::printf("t=%6.1fs feed=%s for %lld ms, then %lld ms clear\n", elapsed(), fault.c_str(),
                   static_cast<long long>(on.count()), static_cast<long long>(off.count()));
       std::fflush(stdout);
+      bool running = true;
       if (fault == "refused") {
         if (replacement) {
           replacement->process().signalAndWait(SIGTERM);
@@ -282,9 +288,29 @@ int main(int argc, char** argv) {
         running = wait(Clock::now() + on);
         s.control("clear");
       }
-      running = running && wait(Clock::now() + off);
+      return running && wait(Clock::now() + off);
+    };
+
+    // Warm-up: every kind once, then random bytes a few more times, so that
+    // the caches that new texts fill (glyphs of characters the labels have
+    // not shown before) are full before memory is compared.
+    bool running = true;
+    for (const std::string& fault : kFaults) {
+      running = running && runFault(fault, 1000ms, 700ms);
+    }
+    for (int i = 0; i < 8; ++i) running = running && runFault("garbage", 800ms, 400ms);
+    warmUp = elapsed();
+    std::printf("t=%6.1fs warm-up done\n", warmUp);
+
+    const auto randomFrom = Clock::now();
+    while (running && Clock::now() - randomFrom < runFor) {
+      const std::string& fault = kFaults[pick(random)];
+      const auto on = std::chrono::milliseconds(onFor(random));
+      const auto off = std::chrono::milliseconds(offFor(random));
+      running = runFault(fault, on, off);
     }
 
+    if (stopRequested) std::printf("t=%6.1fs stopped early on request\n", elapsed());
     if (!alive()) {
       int status = 0;
       s.gadget().exited(&status);
