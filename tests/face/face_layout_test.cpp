@@ -238,6 +238,22 @@ TEST_F(FaceTest, LabelsShowMarkupLiterallyAndGrowFromTheirKeptEdge) {
   }
 }
 
+// Captions come back in rotation; each time, and after a change of font, the
+// label has the size of its own text in its present font.
+TEST_F(FaceTest, CaptionsShownAgainAreSizedForTheFontInUse) {
+  auto* lbl = child<QLabel>(Control::lblContract);
+  for (const int pixelSize : {13, 20, 13}) {
+    QFont font = lbl->font();
+    font.setPixelSize(pixelSize);
+    lbl->setFont(font);
+    for (const char* text : {"USDINR 29DEC2026", "EURINR 29DEC2026 wide", "USDINR 29DEC2026"}) {
+      w.setCaption(Control::lblContract, text);
+      EXPECT_EQ(lbl->size(), lbl->sizeHint()) << pixelSize << " px: " << text;
+      EXPECT_NEAR(anchorOf(*lbl, FaceLabel::Anchor::Left), 17.0, 0.5);
+    }
+  }
+}
+
 TEST_F(FaceTest, FontNameColourVisibilityEnabledAndTipAreSetPerControl) {
   auto* status = child<QLabel>(Control::lblConnectionStatus);
   const double centre = anchorOf(*status, FaceLabel::Anchor::Centre);

@@ -16,6 +16,8 @@ namespace {
 
 // The width QLabel lays an unwrapped text out in for its size hint.
 constexpr int kHintWidth = 2000;
+// How many caption sizes a label keeps: more than any rotation shows.
+constexpr qsizetype kRememberedSizes = 32;
 
 // In the order of the Control enumeration.
 constexpr AccessibleText kAccessibleTexts[kControlCount] = {
@@ -267,7 +269,10 @@ void FaceLabel::setFamily(const QString& family) {
 
 void FaceLabel::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
-  if (event->type() == QEvent::FontChange) fitToText();
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+    textSizes_.clear();
+    fitToText();
+  }
 }
 
 void FaceLabel::fitToText() {
@@ -275,11 +280,21 @@ void FaceLabel::fitToText() {
   // margins, from one text layout: the hint runs three, and this runs at
   // every caption change.
   ensurePolished();
-  const auto flags = QStyle::visualAlignment(layoutDirection(), alignment()) &
-                     ~(Qt::AlignVCenter | Qt::AlignHCenter);
-  const QRect bounds = fontMetrics().boundingRect(0, 0, kHintWidth, kHintWidth,
-                                                  static_cast<int>(flags), this->text());
-  resize(bounds.size().expandedTo(minimumSize()));
+  const qreal ratio = devicePixelRatioF();
+  if (ratio != textSizesRatio_ || textSizes_.size() >= kRememberedSizes) {
+    textSizes_.clear();
+    textSizesRatio_ = ratio;
+  }
+  const QString caption = this->text();
+  auto known = textSizes_.constFind(caption);
+  if (known == textSizes_.cend()) {
+    const auto flags = QStyle::visualAlignment(layoutDirection(), alignment()) &
+                       ~(Qt::AlignVCenter | Qt::AlignHCenter);
+    const QRect bounds =
+        fontMetrics().boundingRect(0, 0, kHintWidth, kHintWidth, static_cast<int>(flags), caption);
+    known = textSizes_.insert(caption, bounds.size());
+  }
+  resize(known.value().expandedTo(minimumSize()));
   const double w = width();
   double left = anchorX_;
   if (anchor_ == Anchor::Centre) left = anchorX_ - w / 2.0;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QLabel>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -109,6 +111,10 @@ class FaceLabel final : public QLabel {
   double anchorX_;
   int top_;
   FaceMouseSink& sink_;
+  // The sizes of the captions shown lately: the rotations bring the same
+  // contract names, headings and dates back every few seconds.
+  QHash<QString, QSize> textSizes_;
+  qreal textSizesRatio_ = 0.0;
 };
 
 }  // namespace mw
