@@ -13,4 +13,7 @@ if(MW_SANITIZE)
   target_compile_options(mw_warnings INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(mw_warnings INTERFACE -fsanitize=address,undefined)
+  # With the sanitizers on, optimised GCC 12 builds raise -Wmaybe-uninitialized
+  # inside libstdc++'s std::regex: false positives of what the optimiser can prove.
+  target_compile_options(mw_warnings INTERFACE -Wno-maybe-uninitialized)
 endif()

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
-#include <regex>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include "e2e/gadget_session.h"
 
@@ -28,26 +30,52 @@ struct LogLine {
   std::string status;
 };
 
+// "HH:MM:SS" with a real time of day. (No std::regex in this file: GCC 12
+// warns inside it when optimising with the sanitizers on.)
+bool timeOfDay(std::string_view t) {
+  const auto two = [&](std::size_t at, int limit) {
+    return std::isdigit(static_cast<unsigned char>(t[at])) &&
+           std::isdigit(static_cast<unsigned char>(t[at + 1])) &&
+           (t[at] - '0') * 10 + (t[at + 1] - '0') < limit;
+  };
+  return t.size() == 8 && t[2] == ':' && t[5] == ':' && two(0, 24) && two(3, 60) && two(6, 60);
+}
+
+// A line of the log's format: time, two blanks, ": ", then name, description
+// and status joined by " : " (the description itself may hold " : ").
+std::optional<LogLine> parseLogLine(std::string_view line) {
+  constexpr std::string_view kLead = "  : ";
+  constexpr std::string_view kSeparator = " : ";
+  if (line.size() < 8 + kLead.size() || !timeOfDay(line.substr(0, 8)) ||
+      line.substr(8, kLead.size()) != kLead || line.find_first_of("\r\n") != std::string::npos) {
+    return std::nullopt;
+  }
+  const std::string_view rest = line.substr(8 + kLead.size());
+  const std::size_t first = rest.find(kSeparator);
+  const std::size_t last = rest.rfind(kSeparator);
+  if (first == std::string_view::npos || last == first) return std::nullopt;
+  return LogLine{
+      std::string(rest.substr(0, first)),
+      std::string(rest.substr(first + kSeparator.size(), last - first - kSeparator.size())),
+      std::string(rest.substr(last + kSeparator.size()))};
+}
+
 // Every log line of the gadget's folder, in file order. A line that is not of
-// the log's format (time, two blanks, ": ", three fields joined by " : ",
-// ended by CR LF) fails the test where it is read.
+// the log's format, or a last line without its CR LF, fails the test where it
+// is read.
 std::vector<LogLine> logLines(const GadgetSession& s) {
-  static const std::regex format(R"((\d\d):(\d\d):(\d\d)  : (.*) : (.*) : (.*))");
   std::vector<LogLine> lines;
   for (const auto& e : std::filesystem::directory_iterator(s.dir())) {
     const std::string name = e.path().filename().string();
-    if (!std::regex_match(name, std::regex(R"(AppLog_\d{8}\.log)"))) continue;
+    if (!name.starts_with("AppLog_") || !name.ends_with(".log") || name.size() != 19) continue;
     const std::string text = s.file(name);
     EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << "torn last line in " << name;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
       const std::string line = text.substr(start, end - start);
-      std::smatch m;
-      const bool ok = line.find_first_of("\r\n") == std::string::npos &&
-                      std::regex_match(line, m, format) && std::stoi(m[1]) < 24 &&
-                      std::stoi(m[2]) < 60 && std::stoi(m[3]) < 60;
-      EXPECT_TRUE(ok) << "not a log line: " << line;
-      if (ok) lines.push_back({m[4], m[5], m[6]});
+      const std::optional<LogLine> parsed = parseLogLine(line);
+      EXPECT_TRUE(parsed) << "not a log line: " << line;
+      if (parsed) lines.push_back(*parsed);
     }
   }
   return lines;
@@ -68,10 +96,9 @@ bool errorLook(const FaceState& f) {
 
 // Quotes as the feed sends them: a contract row, its time, the buttons live.
 bool quotesShown(const FaceState& f) {
-  static const std::regex time(R"(\d\d:\d\d:\d\d)");
   return f.valid && !f["lblConnectionStatus"].visible && f["lblContract"].visible &&
-         f["lblContract"].content.starts_with("USDINR ") &&
-         std::regex_match(f["lblDate"].content, time) && f["imgUSD"].enabled;
+         f["lblContract"].content.starts_with("USDINR ") && timeOfDay(f["lblDate"].content) &&
+         f["imgUSD"].enabled;
 }
 
 struct FeedFault {
