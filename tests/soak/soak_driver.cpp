@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "e2e/gadget_session.h"
+#include "harness/log_line.h"
 
 namespace {
 
@@ -118,41 +118,11 @@ std::string text(const std::filesystem::path& file) {
   return s.str();
 }
 
-// "HH:MM:SS" with a real time of day. (No std::regex here: GCC 12 warns
-// inside it when optimising with the sanitizers on.)
-bool timeOfDay(std::string_view t) {
-  const auto two = [&](std::size_t at, int limit) {
-    return std::isdigit(static_cast<unsigned char>(t[at])) &&
-           std::isdigit(static_cast<unsigned char>(t[at + 1])) &&
-           (t[at] - '0') * 10 + (t[at + 1] - '0') < limit;
-  };
-  return t.size() == 8 && t[2] == ':' && t[5] == ':' && two(0, 24) && two(3, 60) && two(6, 60);
-}
-
 bool quotesShown(const GadgetSession& s) {
   const mw::test::FaceState f = s.face();
   return f.valid && !f["lblConnectionStatus"].visible &&
-         f["lblContract"].content.starts_with("USDINR ") && timeOfDay(f["lblDate"].content) &&
-         f["imgUSD"].enabled;
-}
-
-// The operation's name of a log line, or nothing when the line is not of the
-// log's format: time, two blanks, ": ", name, " : ", description, " : ",
-// "Exception" (every line the feed's faults cause is an error report).
-std::optional<std::string> loggedName(std::string_view line) {
-  constexpr std::string_view kLead = "  : ";
-  constexpr std::string_view kTail = " : Exception";
-  if (line.size() < 8 + kLead.size() + kTail.size() || !timeOfDay(line.substr(0, 8)) ||
-      line.substr(8, kLead.size()) != kLead || !line.ends_with(kTail) ||
-      line.find_first_of("\r\n") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  const std::string_view rest = line.substr(8 + kLead.size());
-  const std::size_t separator = rest.find(" : ");
-  if (separator == std::string_view::npos || separator + kTail.size() > rest.size()) {
-    return std::nullopt;
-  }
-  return std::string(rest.substr(0, separator));
+         f["lblContract"].content.starts_with("USDINR ") &&
+         mw::test::timeOfDay(f["lblDate"].content) && f["imgUSD"].enabled;
 }
 
 // Every line of every daily log must be whole and of the log's format.
@@ -170,8 +140,9 @@ std::optional<std::size_t> checkLogs(const std::filesystem::path& dir) {
     std::size_t start = 0;
     for (std::size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
       const std::string line = log.substr(start, end - start);
-      const std::optional<std::string> op = loggedName(line);
-      if (!op || kLoggers.count(*op) == 0) {
+      // Every line the feed's faults cause is an error report.
+      const std::optional<mw::test::LogLine> logged = mw::test::parseLogLine(line);
+      if (!logged || logged->status != "Exception" || kLoggers.count(logged->name) == 0) {
         std::cout << "FAIL " << name << ": line out of format: " << line << "\n";
         return std::nullopt;
       }
@@ -198,19 +169,19 @@ int main(int argc, char** argv) {
   double minutes = 2;
   std::uint64_t seed = static_cast<std::uint64_t>(std::time(nullptr));
   std::filesystem::path keep;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string_view name = argv[i];
-    const std::string_view value = argv[i + 1];
-    bool ok = true;
-    if (name == "--minutes") {
+    // A name without its value (such as --help) is a usage error, not a run.
+    const bool hasValue = i + 1 < argc;
+    const std::string_view value = hasValue ? argv[i + 1] : "";
+    bool ok = false;
+    if (hasValue && name == "--minutes") {
       ok = parseNumber(value, minutes) && minutes > 0;
-    } else if (name == "--seed") {
+    } else if (hasValue && name == "--seed") {
       ok = parseNumber(value, seed);
-    } else if (name == "--keep") {
+    } else if (hasValue && name == "--keep") {
       keep = value;
-
-    } else {
-      ok = false;
+      ok = true;
     }
     if (!ok) {
       std::cerr << "usage: soak-driver --minutes N [--seed S] [--keep DIR]\n";
