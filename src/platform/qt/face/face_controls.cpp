@@ -172,6 +172,7 @@ void FaceImage::setPicturePath(const QString& path) {
     QAccessible::updateAccessibility(&valueEvent);
   }
 }
+
 void FaceImage::paintEvent(QPaintEvent*) {
   if (picture_.isEmpty()) return;
   const QSize logical = fit_ ? size() : naturalSize_;
