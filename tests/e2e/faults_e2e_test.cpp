@@ -48,6 +48,14 @@ std::vector<LogLine> logLines(const GadgetSession& s) {
   return lines;
 }
 
+// How many feed requests the simulator has received.
+std::size_t feedFetches(const GadgetSession& s) {
+  const std::vector<std::string> requests = s.requests();
+  return static_cast<std::size_t>(std::count_if(
+      requests.begin(), requests.end(),
+      [](const std::string& r) { return r.find("/quellam/marketwatch") != std::string::npos; }));
+}
+
 std::set<std::string> namesSince(const GadgetSession& s, std::size_t first) {
   std::set<std::string> names;
   const std::vector<LogLine> lines = logLines(s);
@@ -123,9 +131,11 @@ TEST(FaultsE2E, EveryFeedFaultIsSurvivedLoggedAndLeftWithinAReconnectionPeriod) 
   for (const FeedFault& fault : faults) {
     SCOPED_TRACE(fault.kind);
     const std::size_t before = logLines(s).size();
+    const std::size_t fetchesBefore = feedFetches(s);
     s.control("fault?doc=feed&kind=" + fault.kind);
-    // Long enough for a refresh period and a reconnection period to pass.
-    std::this_thread::sleep_for(2500ms);
+    // Fetches are synchronous: once a second feed request has come after the
+    // switch, the gadget has handled at least one answer with the fault.
+    ASSERT_TRUE(eventually([&] { return feedFetches(s) >= fetchesBefore + 2; }, 10s));
     EXPECT_TRUE(eventually([&] { return fault.look(s.face()); }, 10s)) << s.file("face.txt");
     if (!fault.logged.empty() && fault.kind != "garbage") {
       EXPECT_TRUE(eventually([&] { return namesSince(s, before) == fault.logged; }, 10s))

@@ -388,10 +388,24 @@ TEST(SimulatorTest, FaultSwitchedAtRunTimeChangesTheAnswerAndClearRestoresIt) {
   // Stall: not a byte while the fault lasts; the clear ends the connection
   // and other requests are answered meanwhile.
   {
+    const auto heldRequests = [&] {
+      const std::string log = sim.body("/control/requests");
+      std::size_t count = 0;
+      for (std::size_t at = 0; (at = log.find("GET " + feed + "\n", at)) != std::string::npos;
+           ++at) {
+        ++count;
+      }
+      return count;
+    };
     sim.body("/control/fault?doc=feed&kind=stall");
+    const std::size_t before = heldRequests();
     RawAnswer held;
     std::thread stalled([&] { held = rawGet(sim.port(), feed, 10s); });
-    std::this_thread::sleep_for(1500ms);
+    // The request is logged as it arrives, before its answer is held back.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (heldRequests() == before && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
     normal("/quellam/version.txt");
     sim.body("/control/clear");
     stalled.join();
