@@ -24,12 +24,12 @@
 #include <thread>
 
 #include "config/internet_access.h"
-#include "curl/curl_transfer.h"
-#include "face/gadget_widget.h"
 #include "fakes/fake_timer.h"
 #include "fakes/log_capture.h"
 #include "harness/child_process.h"
-#include "posix/posix_services.h"
+#include "platform/curl/curl_transfer.h"
+#include "platform/posix/posix_services.h"
+#include "platform/qt/window/gadget_widget.h"
 #include "simulator.h"
 #include "ticker/quote_ticker.h"
 

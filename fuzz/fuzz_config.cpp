@@ -13,7 +13,7 @@
 #include "fakes/log_capture.h"
 #include "fakes/memory_file_system.h"
 #include "fuzz_support.h"
-#include "pugixml/pugi_xml_reader.h"
+#include "platform/pugixml/pugi_xml_reader.h"
 
 namespace {
 

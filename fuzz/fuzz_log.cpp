@@ -21,7 +21,7 @@
 #include "fakes/memory_file_system.h"
 #include "fuzz_support.h"
 #include "platform/failure.h"
-#include "stdfs/std_file_system.h"
+#include "platform/stdfs/std_file_system.h"
 #include "support/error_log.h"
 #include "support/reporter.h"
 

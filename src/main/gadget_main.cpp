@@ -6,15 +6,15 @@
 
 #include "app/frm_vov_eredi.h"
 #include "build_config.h"
-#include "curl/curl_transfer.h"
-#include "desktop/qt_popup_menu.h"
-#include "desktop/qt_tray_icon.h"
-#include "face/gadget_widget.h"
-#include "face/qt_message_box.h"
-#include "face/qt_timer.h"
 #include "main/system_services.h"
-#include "pugixml/pugi_xml_reader.h"
-#include "stdfs/std_file_system.h"
+#include "platform/curl/curl_transfer.h"
+#include "platform/pugixml/pugi_xml_reader.h"
+#include "platform/qt/desktop/qt_popup_menu.h"
+#include "platform/qt/desktop/qt_tray_icon.h"
+#include "platform/qt/services/qt_message_box.h"
+#include "platform/qt/services/qt_timer.h"
+#include "platform/qt/window/gadget_widget.h"
+#include "platform/stdfs/std_file_system.h"
 
 namespace mw {
 

@@ -1,5 +1,5 @@
-#include "face/unix_single_instance.h"
 #include "main/system_services.h"
+#include "platform/qt/single_instance/unix_single_instance.h"
 
 namespace mw {
 

@@ -1,5 +1,5 @@
-#include "face/qt_single_instance.h"
 #include "main/system_services.h"
+#include "platform/qt/single_instance/qt_single_instance.h"
 
 namespace mw {
 

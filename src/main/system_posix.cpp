@@ -4,9 +4,9 @@
 #include <QSocketNotifier>
 #include <csignal>
 
-#include "desktop/qt_shell.h"
 #include "main/system_services.h"
-#include "posix/posix_services.h"
+#include "platform/posix/posix_services.h"
+#include "platform/qt/desktop/qt_shell.h"
 
 namespace mw {
 

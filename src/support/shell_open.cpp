@@ -98,22 +98,6 @@ bool ShellOpen::ShellOpenDocument(const std::string& file, std::int32_t showComm
   return false;
 }
 
-std::string addressScheme(const std::string& address) {
-  // A scheme is a letter followed by letters, digits, "+", "-" or ".", then ":".
-  const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  const std::size_t colon = address.find(':');
-  if (colon == std::string::npos || colon == 0 || !isAlpha(address[0])) return {};
-  std::string scheme;
-  scheme.reserve(colon);
-  for (std::size_t i = 0; i < colon; ++i) {
-    const char c = address[i];
-    if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return {};
-    scheme += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return scheme;
-}
-
 bool isWebAddress(const std::string& address) {
   const std::string scheme = addressScheme(address);
   return scheme == "http" || scheme == "https";

@@ -41,7 +41,5 @@ class ShellOpen {
 // such addresses, which come from documents fetched over plain HTTP, may be
 // handed to the shell.
 bool isWebAddress(const std::string& address);
-// The scheme of an address ("file", "javascript", ...), or "" when it has none.
-std::string addressScheme(const std::string& address);
 
 }  // namespace mw

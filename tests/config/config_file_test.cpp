@@ -5,7 +5,7 @@
 #include "fakes/fake_services.h"
 #include "fakes/log_capture.h"
 #include "fakes/memory_file_system.h"
-#include "pugixml/pugi_xml_reader.h"
+#include "platform/pugixml/pugi_xml_reader.h"
 
 namespace mw {
 namespace {

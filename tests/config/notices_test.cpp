@@ -7,9 +7,9 @@
 
 #include "config/internet_access.h"
 #include "config/server_notices.h"
-#include "curl/curl_transfer.h"
 #include "fakes/fake_services.h"
 #include "fakes/log_capture.h"
+#include "platform/curl/curl_transfer.h"
 
 namespace mw {
 namespace {

@@ -8,9 +8,9 @@
 #include <QScreen>
 #include <QTest>
 
-#include "desktop/icons16.h"
-#include "desktop/qt_popup_menu.h"
-#include "desktop/qt_tray_icon.h"
+#include "platform/qt/desktop/icons16.h"
+#include "platform/qt/desktop/qt_popup_menu.h"
+#include "platform/qt/desktop/qt_tray_icon.h"
 
 namespace mw {
 namespace {

@@ -1,4 +1,4 @@
-#include "desktop/qt_popup_menu.h"
+#include "platform/qt/desktop/qt_popup_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <QTest>
 
 #include "app/gadget_menu.h"
-#include "desktop/icons16.h"
 #include "fakes/fake_face.h"
 #include "fakes/fake_services.h"
 #include "fakes/fake_window.h"
 #include "fakes/memory_file_system.h"
+#include "platform/qt/desktop/icons16.h"
 #include "support/error_log.h"
 
 namespace mw {

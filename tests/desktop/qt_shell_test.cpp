@@ -1,4 +1,4 @@
-#include "desktop/qt_shell.h"
+#include "platform/qt/desktop/qt_shell.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "desktop/qt_tray_icon.h"
+#include "platform/qt/desktop/qt_tray_icon.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
 
-#include "desktop/icons16.h"
+#include "platform/qt/desktop/icons16.h"
 
 namespace mw {
 namespace {

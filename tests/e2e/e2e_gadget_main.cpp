@@ -15,9 +15,9 @@
 #include <optional>
 #include <string_view>
 
-#include "face/face_controls.h"
-#include "face/gadget_widget.h"
 #include "main/gadget_main.h"
+#include "platform/qt/window/face_controls.h"
+#include "platform/qt/window/gadget_widget.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizer runtime's allocator interface, whose header GCC does

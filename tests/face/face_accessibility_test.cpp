@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "face/gadget_widget.h"
 #include "face_test_support.h"
+#include "platform/qt/window/gadget_widget.h"
 
 namespace mw::test {
 namespace {

@@ -19,16 +19,16 @@
 #include <memory>
 #include <optional>
 
-#include "face/gadget_widget.h"
-#include "face/qt_image_list.h"
-#include "face/qt_message_box.h"
-#include "face/qt_single_instance.h"
+#include "platform/qt/services/qt_message_box.h"
+#include "platform/qt/single_instance/qt_single_instance.h"
+#include "platform/qt/window/gadget_widget.h"
+#include "platform/qt/window/qt_image_list.h"
 #if MW_FACE_TEST_UNIX_SINGLE_INSTANCE
-#include "face/unix_single_instance.h"
+#include "platform/qt/single_instance/unix_single_instance.h"
 #endif
-#include "face/qt_timer.h"
 #include "face_test_support.h"
 #include "platform/failure.h"
+#include "platform/qt/services/qt_timer.h"
 
 namespace mw::test {
 namespace {

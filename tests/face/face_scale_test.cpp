@@ -11,9 +11,9 @@
 #include <cmath>
 #include <string>
 
-#include "face/gadget_widget.h"
-#include "face/qt_image_list.h"
 #include "face_test_support.h"
+#include "platform/qt/window/gadget_widget.h"
+#include "platform/qt/window/qt_image_list.h"
 
 namespace mw::test {
 namespace {

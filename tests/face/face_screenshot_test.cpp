@@ -8,8 +8,8 @@
 #include <QTest>
 #include <string>
 
-#include "face/gadget_widget.h"
 #include "face_test_support.h"
+#include "platform/qt/window/gadget_widget.h"
 
 namespace mw::test {
 namespace {

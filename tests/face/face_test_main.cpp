@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "face/qt_single_instance.h"
+#include "platform/qt/single_instance/qt_single_instance.h"
 #if MW_FACE_TEST_UNIX_SINGLE_INSTANCE
-#include "face/unix_single_instance.h"
+#include "platform/qt/single_instance/unix_single_instance.h"
 #endif
 #include "face_test_support.h"
 

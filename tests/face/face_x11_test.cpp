@@ -1,6 +1,7 @@
 // The real window on an X server with a window manager: Xvfb and openbox,
-// started by the test. The checks run in a child process of this binary on
-// the xcb platform; this process only starts and stops the servers.
+// started by the test with scripts/desktop-session.sh. The checks run in a
+// child process of this binary on the xcb platform; this process only starts
+// and stops the servers.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -16,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "face/gadget_widget.h"
 #include "face_test_support.h"
+#include "harness/x_session.h"
+#include "platform/qt/window/gadget_widget.h"
 
 namespace mw::test {
 namespace {
@@ -45,40 +47,11 @@ TEST(X11WindowTest, IsFramelessOnTopOffTheTaskbarAndPaintedBeforeTheThreadBlocks
   const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
   if (xvfb.isEmpty() || openbox.isEmpty()) GTEST_SKIP() << "needs Xvfb and openbox";
 
-  // A free display number of the server's own choosing, written to stdout.
-  QProcess server;
-  ProcessGuard stopServer(server);
-  server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                      QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-  ASSERT_TRUE(server.waitForStarted(5000));
-  QByteArray number;
-  while (!number.contains('\n') && server.waitForReadyRead(10000)) {
-    number += server.readAllStandardOutput();
-  }
-  ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display";
-  const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-
+  // No panel: this desktop has no taskbar.
+  const XSession desktop(false);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), display);
-  QProcess wm;
-  ProcessGuard stopWm(wm);
-  wm.setProcessEnvironment(env);
-  wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  wm.start(openbox, {QStringLiteral("--sm-disable")});
-  ASSERT_TRUE(wm.waitForStarted(5000));
-  // A window mapped before the window manager runs is never framed by it:
-  // wait until openbox has announced itself on the root window.
-  const auto wmRuns = [&display] {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-display"), display, QStringLiteral("-root"),
-                 QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-    xprop.waitForFinished(5000);
-    return xprop.readAllStandardOutput().contains("window id");
-  };
-  ASSERT_TRUE(QTest::qWaitFor(wmRuns, 10000)) << "openbox did not start";
-
+  env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(desktop.display()));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   env.insert(QStringLiteral("MW_FACE_X11_CHILD"), QStringLiteral("1"));
   env.remove(QStringLiteral("QT_SCALE_FACTOR"));

@@ -7,7 +7,7 @@
 #include "fakes/fake_window.h"
 #include "fakes/memory_file_system.h"
 #include "platform/platform.h"
-#include "pugixml/pugi_xml_reader.h"
+#include "platform/pugixml/pugi_xml_reader.h"
 
 namespace mw::test {
 

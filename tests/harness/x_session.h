@@ -4,12 +4,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
-
-#include "harness/child_process.h"
+#include <vector>
 
 namespace mw::test {
 
@@ -36,66 +36,55 @@ bool eventually(Condition condition, std::chrono::milliseconds timeout = std::ch
   return condition();
 }
 
+// A word for sh: single quotes, each single quote inside written as '\''.
+inline std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// scripts/desktop-session.sh, which starts every test desktop of the
+// project: named by the environment, else by the build, else found from
+// this header's place in the source tree.
+inline std::string desktopSessionScript() {
+  if (const char* named = std::getenv("MW_DESKTOP_SESSION_SCRIPT"); named && *named) return named;
+#ifdef MW_DESKTOP_SESSION_SCRIPT
+  return MW_DESKTOP_SESSION_SCRIPT;
+#else
+  return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "scripts" /
+          "desktop-session.sh")
+      .lexically_normal()
+      .string();
+#endif
+}
+
 // A private X display (Xvfb) with a real window manager (openbox) and,
-// when asked, a tray host (trayer) docked along the bottom as a panel.
+// when asked, a tray host (trayer) docked along the bottom as a panel 40
+// pixels high. scripts/desktop-session.sh starts and stops them; it also
+// stops them by itself should this process end without the destructor.
 class XSession {
  public:
-  explicit XSession(bool withTray, int width = 1024, int height = 768) {
-    for (int n = 100 + getpid() % 400, tries = 0; tries < 40; ++n, ++tries) {
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-          std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-        continue;
-      }
-      auto x = std::make_unique<ChildProcess>(
-          std::vector<std::string>{"Xvfb", ":" + std::to_string(n), "-screen", "0",
-                                   std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                   "-nolisten", "tcp"},
-          std::vector<std::string>{}, "/dev/null");
-      const bool up = eventually(
-          [&] {
-            return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) || x->exited();
-          },
-          std::chrono::seconds(10));
-      if (up && !x->exited()) {
-        display_ = ":" + std::to_string(n);
-        xvfb_ = std::move(x);
-        break;
-      }
+  explicit XSession(bool withTray, int width = 1024, int height = 768)
+      : script_(desktopSessionScript()) {
+    if (!std::filesystem::exists(script_)) {
+      throw std::runtime_error("no desktop launcher at " + script_);
     }
-    if (!xvfb_) throw std::runtime_error("no Xvfb display could be started");
-    // The socket appears before the server takes clients: wait for a real answer.
-    eventually([&] { return run("xprop -root _NET_WORKAREA _XKB_RULES_NAMES").size() > 0; },
-               std::chrono::seconds(10));
-    for (int attempt = 0; attempt < 3 && !windowManagerRuns(); ++attempt) {
-      wm_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"}, env(), "/dev/null");
-      eventually([&] { return windowManagerRuns() || wm_->exited(); }, std::chrono::seconds(10));
+    std::string command = shellQuoted(script_) + " start --owner " + std::to_string(getpid()) +
+                          " --size " + std::to_string(width) + "x" + std::to_string(height);
+    if (!withTray) command += " --no-panel";
+    display_ = commandOutput(command);
+    while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) {
+      display_.pop_back();
     }
-    if (withTray) {
-      // The panel counts once the window manager has taken its strut off the
-      // work area. A panel started while the window manager is still settling
-      // sometimes never gets it: start it again rather than wait for nothing.
-      const auto panelReady = [&] {
-        return run("xprop -root _NET_WORKAREA").find(", " + std::to_string(height - 40)) !=
-               std::string::npos;
-      };
-      for (int attempt = 0; attempt < 3 && !panelReady(); ++attempt) {
-        tray_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"trayer", "--edge", "bottom", "--align", "right",
-                                     "--SetDockType", "true", "--SetPartialStrut", "true",
-                                     "--widthtype", "request", "--height", "40", "--transparent",
-                                     "false", "--tint", "0x303030"},
-            env(), "/dev/null");
-        eventually(panelReady, std::chrono::seconds(5));
-      }
-      if (!panelReady()) throw std::runtime_error("the trayer panel did not start");
+    // The launcher says why on standard error, which the test's output shows.
+    if (display_.size() < 2 || display_[0] != ':') {
+      throw std::runtime_error("the desktop did not start: " + command);
     }
   }
 
-  ~XSession() {
-    tray_.reset();
-    wm_.reset();
-    xvfb_.reset();
-  }
+  ~XSession() { commandOutput(shellQuoted(script_) + " stop " + shellQuoted(display_)); }
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
 
   const std::string& display() const { return display_; }
   bool windowManagerRuns() const {
@@ -112,10 +101,8 @@ class XSession {
   }
 
  private:
+  std::string script_;
   std::string display_;
-  std::unique_ptr<ChildProcess> xvfb_;
-  std::unique_ptr<ChildProcess> wm_;
-  std::unique_ptr<ChildProcess> tray_;
 };
 
 }  // namespace mw::test

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "curl/curl_transfer.h"
 #include "harness/child_process.h"
+#include "platform/curl/curl_transfer.h"
 #include "platform/failure.h"
 
 namespace mw {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "harness/temp_dir.h"
-#include "posix/posix_services.h"
-#include "pugixml/pugi_xml_reader.h"
+#include "platform/posix/posix_services.h"
+#include "platform/pugixml/pugi_xml_reader.h"
 
 namespace mw {
 namespace {

@@ -14,8 +14,8 @@
 #include "fakes/log_capture.h"
 #include "fakes/memory_file_system.h"
 #include "harness/temp_dir.h"
-#include "posix/posix_services.h"
-#include "stdfs/std_file_system.h"
+#include "platform/posix/posix_services.h"
+#include "platform/stdfs/std_file_system.h"
 #include "support/startup_cleanup.h"
 
 namespace mw {

@@ -8,7 +8,7 @@
 
 #include "fakes/fake_services.h"
 #include "fakes/memory_file_system.h"
-#include "stdfs/std_file_system.h"
+#include "platform/stdfs/std_file_system.h"
 #include "support/reporter.h"
 
 namespace mw {

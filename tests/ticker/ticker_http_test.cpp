@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "curl/curl_transfer.h"
 #include "fakes/fake_face.h"
 #include "fakes/fake_services.h"
 #include "fakes/fake_timer.h"
 #include "fakes/log_capture.h"
 #include "harness/child_process.h"
+#include "platform/curl/curl_transfer.h"
 #include "support/text.h"
 #include "ticker/quote_feed.h"
 #include "ticker/quote_ticker.h"

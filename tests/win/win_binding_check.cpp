@@ -19,13 +19,13 @@
 #include "config/internet_access.h"
 #include "platform/failure.h"
 #include "platform/http_transfer.h"
-#include "stdfs/std_file_system.h"
+#include "platform/stdfs/std_file_system.h"
+#include "platform/win/registry_internet_settings.h"
+#include "platform/win/wide_text.h"
+#include "platform/win/win_services.h"
+#include "platform/win/win_shell.h"
+#include "platform/win/windows_api.h"
 #include "support/shell_open.h"
-#include "win/registry_internet_settings.h"
-#include "win/wide_text.h"
-#include "win/win_services.h"
-#include "win/win_shell.h"
-#include "win/windows_api.h"
 
 namespace fs = std::filesystem;
 

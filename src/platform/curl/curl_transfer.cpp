@@ -1,4 +1,4 @@
-#include "curl/curl_transfer.h"
+#include "platform/curl/curl_transfer.h"
 
 #include <curl/curl.h>
 

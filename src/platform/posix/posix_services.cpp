@@ -1,4 +1,4 @@
-#include "posix/posix_services.h"
+#include "platform/posix/posix_services.h"
 
 #include <pwd.h>
 #include <unistd.h>

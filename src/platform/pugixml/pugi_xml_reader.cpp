@@ -1,4 +1,4 @@
-#include "pugixml/pugi_xml_reader.h"
+#include "platform/pugixml/pugi_xml_reader.h"
 
 #include <pugixml.hpp>
 

@@ -1,4 +1,4 @@
-#include "stdfs/std_file_system.h"
+#include "platform/stdfs/std_file_system.h"
 
 #include <filesystem>
 #include <fstream>

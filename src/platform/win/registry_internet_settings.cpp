@@ -1,12 +1,12 @@
-#include "win/registry_internet_settings.h"
+#include "platform/win/registry_internet_settings.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "platform/failure.h"
-#include "win/wide_text.h"
-#include "win/windows_api.h"
+#include "platform/win/wide_text.h"
+#include "platform/win/windows_api.h"
 
 namespace mw {
 

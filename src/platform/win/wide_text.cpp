@@ -1,9 +1,9 @@
-#include "win/wide_text.h"
+#include "platform/win/wide_text.h"
 
 #include <limits>
 
 #include "platform/failure.h"
-#include "win/windows_api.h"
+#include "platform/win/windows_api.h"
 
 namespace mw::win {
 

@@ -1,11 +1,11 @@
-#include "win/win_services.h"
+#include "platform/win/win_services.h"
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 
-#include "win/wide_text.h"
-#include "win/windows_api.h"
+#include "platform/win/wide_text.h"
+#include "platform/win/windows_api.h"
 
 namespace mw {
 

@@ -1,10 +1,10 @@
-#include "win/win_shell.h"
+#include "platform/win/win_shell.h"
 
 #include <cstdint>
 #include <limits>
 
-#include "win/wide_text.h"
-#include "win/windows_api.h"
+#include "platform/win/wide_text.h"
+#include "platform/win/windows_api.h"
 
 namespace mw {
 

@@ -1,4 +1,4 @@
-#include "desktop/icons16.h"
+#include "platform/qt/desktop/icons16.h"
 
 #include <QFile>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "desktop/qt_popup_menu.h"
+#include "platform/qt/desktop/qt_popup_menu.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <set>
 
-#include "desktop/icons16.h"
 #include "platform/failure.h"
+#include "platform/qt/desktop/icons16.h"
 
 namespace mw {
 

@@ -1,12 +1,10 @@
-#include "desktop/qt_shell.h"
+#include "platform/qt/desktop/qt_shell.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-
-#include "support/shell_open.h"
 
 namespace mw {
 

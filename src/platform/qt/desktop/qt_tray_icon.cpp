@@ -1,4 +1,4 @@
-#include "desktop/qt_tray_icon.h"
+#include "platform/qt/desktop/qt_tray_icon.h"
 
 #include <QGuiApplication>
 #include <QPainter>

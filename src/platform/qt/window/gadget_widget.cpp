@@ -1,4 +1,4 @@
-#include "face/gadget_widget.h"
+#include "platform/qt/window/gadget_widget.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -15,94 +15,13 @@
 #include <optional>
 
 #include "platform/failure.h"
-
-#if MW_REPORT_FIRST_QUOTE
-#include <time.h>
-
-#include <cstdio>
-#endif
-
-#if MW_FACE_X11
-#include <xcb/xcb.h>
-
-#include <QGuiApplication>
-#include <cstdlib>
-#include <cstring>
-#endif
+#include "platform/qt/window/face_layout.h"
+#include "platform/qt/window/startup_report.h"
+#include "platform/qt/window/window_hints.h"
 
 namespace mw {
 
 namespace {
-
-struct Place {
-  int left, top, width, height;  // twips
-};
-
-struct ImageLayout {
-  Control id;
-  Place place;
-  MouseRole role;
-  bool fit;
-  bool hand;
-  const char* picture;  // resource path; "" for none
-  const char* toolTip;  // "" for none
-};
-
-struct LabelLayout {
-  Control id;
-  Place place;
-  const char* text;
-  FaceLabel::Anchor anchor;
-  int pixelSize;
-  bool bold;
-  Rgb colour;
-};
-
-constexpr Rgb kWhite{255, 255, 255};
-
-// The controls, front first. Places in twips: left, top, width, height.
-// Images: place, mouse role, fit (scaled to the box), hand pointer, picture
-// at creation, tooltip.
-// clang-format off
-constexpr ImageLayout kImages[] = {
-  {Control::imgJPY,            {1620,  675,  390,  195}, MouseRole::Clickable, true,  true,  ":/images/jpy.svg",    "JPYINR"},
-  {Control::imgGBP,            {1125,  675,  420,  195}, MouseRole::Clickable, true,  true,  ":/images/gbp.svg",    "GBPINR"},
-  {Control::imgEUR,            { 660,  675,  405,  195}, MouseRole::Clickable, true,  true,  ":/images/euro.svg",   "EURINR"},
-  {Control::imgUSD,            { 180,  675,  405,  195}, MouseRole::Clickable, true,  true,  ":/images/usd_on.svg", "USDINR"},
-  {Control::imgConnectionBand, {  50, 1080, 2160,  360}, MouseRole::Routed,    false, false, ":/face/band.svg",     ""},
-  {Control::imgLogo,           { 555, 2700, 1050,  300}, MouseRole::Routed,    true,  false, ":/face/logo.svg",     ""},
-  {Control::imgCharts,         { 480, 2180,  165,  165}, MouseRole::Clickable, false, true,  ":/face/charts.svg",   "Charts"},
-  {Control::imgNews,           { 170, 2180,  240,  165}, MouseRole::Clickable, false, true,  ":/face/news.svg",     "News"},
-  {Control::imgLTPChange,      {1300, 1420,  465,  435}, MouseRole::Routed,    true,  false, "",                    ""},
-  {Control::imgMinimize,       {1680,  150,  165,  135}, MouseRole::Clickable, false, true,  ":/face/minimize.svg", "Minimize"},
-  {Control::imgClose,          {1920,  150,  165,  135}, MouseRole::Clickable, true,  true,  ":/face/close.svg",    "Close"},
-  {Control::imgBG,             {  50,   50, 2160, 3255}, MouseRole::Routed,    false, false, ":/face/bg.svg",       ""},
-};
-
-// Labels: place, text at creation, kept edge, font pixel size, bold, colour.
-constexpr LabelLayout kLabels[] = {
-  {Control::lblConnectionStatus, { 550, 1150, 1110, 195}, "connection...",  FaceLabel::Anchor::Centre, 11, false, kWhite},
-  {Control::lblFooterDate,       { 720, 3000,  795, 180}, "Date Time",      FaceLabel::Anchor::Centre,  9, false, kWhite},
-  {Control::lblValue,            { 480, 2760, 1275, 195}, "Footer Value",   FaceLabel::Anchor::Centre, 11, true,  kWhite},
-  {Control::lblHeading,          { 480, 2520, 1305, 195}, "Footer Heading", FaceLabel::Anchor::Centre, 11, false, Rgb{192, 255, 255}},
-  {Control::lblPriceChange,      { 260, 1630, 1140, 195}, "Price Change",   FaceLabel::Anchor::Left,   11, false, kWhite},
-  {Control::lblLTP,              { 260, 1380,  375, 240}, "LTP",            FaceLabel::Anchor::Left,   13, true,  kWhite},
-  {Control::lblContract,         { 255, 1030,  945, 240}, "Contract",       FaceLabel::Anchor::Left,   13, true,  kWhite},
-  {Control::lblDate,             {1700, 2160,  375, 180}, "Time",           FaceLabel::Anchor::Right,   9, false, Rgb{192, 192, 192}},
-};
-// clang-format on
-
-constexpr const char* kFontFamily = "Verdana";
-
-// Twips to the nearest whole pixel, a half to the even neighbour.
-int toPixels(double twips) {
-  return static_cast<int>(std::nearbyint(twips / GadgetWidget::kTwipsPerPixel));
-}
-
-QRect pixelRect(const Place& p) {
-  return {toPixels(p.left), toPixels(p.top), p.width / GadgetWidget::kTwipsPerPixel,
-          p.height / GadgetWidget::kTwipsPerPixel};
-}
 
 QString toQString(const std::string& s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -160,62 +79,6 @@ int pixelsFromTwips(float twips) {
   return static_cast<int>(pixels);
 }
 
-#if MW_FACE_X11
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-  const xcb_intern_atom_cookie_t cookie =
-      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-  if (!reply) return XCB_ATOM_NONE;
-  const xcb_atom_t atom = reply->atom;
-  std::free(reply);
-  return atom;
-}
-
-// Adds _NET_WM_STATE_SKIP_TASKBAR to a window that is about to be mapped; Qt
-// merges its own states with those already there when it maps the window.
-void skipTaskbarOnX11(WId window) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !x11->connection() || window == 0) return;
-  xcb_connection_t* connection = x11->connection();
-  const auto id = static_cast<xcb_window_t>(window);
-  const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
-  const xcb_atom_t skip = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-  if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
-  bool present = false;
-  const xcb_get_property_cookie_t cookie =
-      xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 1024);
-  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    const int count = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_atom_t));
-    for (int i = 0; i < count; ++i) present = present || atoms[i] == skip;
-    std::free(reply);
-  }
-  if (!present) {
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1, &skip);
-    xcb_flush(connection);
-  }
-}
-
-// Where the window is on the screen, in the X server's own words.
-std::optional<QPoint> positionOnX11(WId window) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !x11->connection() || window == 0) return std::nullopt;
-  xcb_connection_t* connection = x11->connection();
-  const auto id = static_cast<xcb_window_t>(window);
-  xcb_get_geometry_reply_t* geometry =
-      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
-  if (!geometry) return std::nullopt;
-  const xcb_window_t root = geometry->root;
-  std::free(geometry);
-  xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-      connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr);
-  if (!at) return std::nullopt;
-  const QPoint position(at->dst_x, at->dst_y);
-  std::free(at);
-  return position;
-}
-#endif
-
 }  // namespace
 
 GadgetWidget::GadgetWidget(QWidget* parent)
@@ -227,10 +90,10 @@ GadgetWidget::GadgetWidget(QWidget* parent)
 
   frame_ = new QWidget(this);
   frame_->setObjectName(QStringLiteral("frmBg"));
-  frame_->setGeometry(pixelRect({0, 0, 2250, 3350}));
+  frame_->setGeometry(layout::pixelRect(layout::kFrame));
   frame_->setAutoFillBackground(true);
   QPalette framePalette = frame_->palette();
-  framePalette.setColor(QPalette::Window, QColor(192, 192, 192));
+  framePalette.setColor(QPalette::Window, toQColor(layout::kFrameColour));
   frame_->setPalette(framePalette);
 
   // Created back to front, so that each control lies in front of those below
@@ -239,25 +102,25 @@ GadgetWidget::GadgetWidget(QWidget* parent)
   for (int i = kControlCount - 1; i >= 0; --i) {
     const auto id = static_cast<Control>(i);
     QWidget* widget = nullptr;
-    for (const ImageLayout& row : kImages) {
+    for (const layout::ImageLayout& row : layout::images()) {
       if (row.id != id) continue;
       auto* img = new FaceImage(id, row.role, row.fit, *this, frame_);
-      img->setGeometry(pixelRect(row.place));
+      img->setGeometry(layout::pixelRect(row.place));
       img->setPicturePath(QString::fromLatin1(row.picture));
       if (row.hand) img->setCursor(hand);
       if (*row.toolTip != '\0') img->setToolTip(QString::fromLatin1(row.toolTip));
       widget = img;
     }
-    for (const LabelLayout& row : kLabels) {
+    for (const layout::LabelLayout& row : layout::labels()) {
       if (row.id != id) continue;
-      const QRect r = pixelRect(row.place);
+      const QRect r = layout::pixelRect(row.place);
       const double left = row.place.left / double(kTwipsPerPixel);
       const double width = row.place.width / double(kTwipsPerPixel);
       double anchorX = left;
       if (row.anchor == FaceLabel::Anchor::Centre) anchorX = left + width / 2.0;
       if (row.anchor == FaceLabel::Anchor::Right) anchorX = left + width;
       auto* lbl = new FaceLabel(id, row.anchor, anchorX, r.top(), *this, frame_);
-      QFont font(QString::fromLatin1(kFontFamily));
+      QFont font(QString::fromLatin1(layout::kFontFamily));
       font.setPixelSize(row.pixelSize);
       font.setBold(row.bold);
       lbl->setFont(font);
@@ -300,18 +163,7 @@ void GadgetWidget::setVisible(Control c, bool visible) { control(c)->setVisible(
 
 void GadgetWidget::setCaption(Control c, const std::string& text) {
   label(c)->setCaption(toQString(text));
-#if MW_REPORT_FIRST_QUOTE
-  // Start-up measurements: the moment the first contract reaches the face,
-  // on the monotonic clock that the measuring script reads too.
-  static bool reported = false;
-  if (!reported && c == Control::lblContract && !text.empty()) {
-    reported = true;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::fprintf(stderr, "first-quote-ms %.3f\n",
-                 static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6);
-  }
-#endif
+  startup_report::captionShown(c, text);
 }
 
 void GadgetWidget::setForeColor(Control c, Rgb colour) { setTextColour(label(c), colour); }
@@ -395,13 +247,9 @@ Point GadgetWidget::cursorPos() const {
 void GadgetWidget::adoptWindowSystemPosition() {
   if (!QWidget::isVisible() || !windowHandle()) return;
   QPoint actual = mapToGlobal(QPoint(0, 0));
-#if MW_FACE_X11
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    if (const std::optional<QPoint> onScreen = positionOnX11(internalWinId())) {
-      actual = (QPointF(*onScreen) / devicePixelRatioF()).toPoint();
-    }
+  if (const std::optional<QPoint> onScreen = window_hints::positionOnScreen(*this)) {
+    actual = (QPointF(*onScreen) / devicePixelRatioF()).toPoint();
   }
-#endif
   // Qt learns the place too, so that a later move to where it wrongly
   // believed the window to be is still sent to the window system.
   if (actual != pos()) move(actual);
@@ -501,13 +349,7 @@ void GadgetWidget::closeEvent(QCloseEvent* event) {
 
 void GadgetWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-#if MW_FACE_X11
-  // The window manager drops the states of a withdrawn window, so they are
-  // set again before every map.
-  if (!event->spontaneous() && QGuiApplication::platformName() == QLatin1String("xcb")) {
-    skipTaskbarOnX11(internalWinId());
-  }
-#endif
+  if (!event->spontaneous()) window_hints::skipTaskbar(*this);
 }
 
 void GadgetWidget::endWindow() {

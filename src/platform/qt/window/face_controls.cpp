@@ -1,4 +1,4 @@
-#include "face/face_controls.h"
+#include "platform/qt/window/face_controls.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <cmath>
 
-#include "face/qt_image_list.h"
+#include "platform/qt/window/qt_image_list.h"
 
 namespace mw {
 

@@ -1,4 +1,4 @@
-#include "face/qt_message_box.h"
+#include "platform/qt/services/qt_message_box.h"
 
 #include <QApplication>
 #include <QGridLayout>

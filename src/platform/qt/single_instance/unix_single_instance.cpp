@@ -1,4 +1,4 @@
-#include "face/unix_single_instance.h"
+#include "platform/qt/single_instance/unix_single_instance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "face/instance_names.h"
 #include "platform/failure.h"
+#include "platform/qt/single_instance/instance_names.h"
 
 namespace mw {
 

@@ -1,11 +1,11 @@
-#include "face/qt_single_instance.h"
+#include "platform/qt/single_instance/qt_single_instance.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 
-#include "face/instance_names.h"
 #include "platform/failure.h"
+#include "platform/qt/single_instance/instance_names.h"
 
 namespace mw {
 

@@ -1,4 +1,4 @@
-#include "face/qt_timer.h"
+#include "platform/qt/services/qt_timer.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "face/instance_names.h"
+#include "platform/qt/single_instance/instance_names.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -5,9 +5,10 @@
 #include <QWidget>
 #include <array>
 
-#include "face/face_controls.h"
-#include "face/qt_image_list.h"
 #include "platform/face.h"
+#include "platform/qt/window/face_controls.h"
+#include "platform/qt/window/face_layout.h"
+#include "platform/qt/window/qt_image_list.h"
 #include "platform/window.h"
 
 namespace mw {
@@ -15,18 +16,16 @@ namespace mw {
 // The gadget's one window and its face: a borderless, always-on-top tool
 // window of 150 x 223 pixels holding the frame frmBg and the twenty controls.
 //
-// Places and sizes are laid out in twips, 15 to the pixel. A place that falls
-// between pixels goes to the nearest whole pixel, a half to the even
-// neighbour (36.7 -> 37, 3.3 -> 3); every size is a whole number of pixels.
-// The frame is 223.3 pixels tall in twips and so gets 223: the 5-twip strip
-// beyond the client area is never drawn.
+// The controls are placed by the table in face_layout.cpp. The frame is
+// 223.3 pixels tall in twips and so gets 223: the 5-twip strip beyond the
+// client area is never drawn.
 class GadgetWidget final : public QWidget, public Face, public Window, private FaceMouseSink {
   Q_OBJECT
 
  public:
-  static constexpr int kTwipsPerPixel = 15;
-  static constexpr int kWidthPixels = 150;
-  static constexpr int kHeightPixels = 223;
+  static constexpr int kTwipsPerPixel = layout::kTwipsPerPixel;
+  static constexpr int kWidthPixels = layout::kWidthPixels;
+  static constexpr int kHeightPixels = layout::kHeightPixels;
 
   explicit GadgetWidget(QWidget* parent = nullptr);
   ~GadgetWidget() override;

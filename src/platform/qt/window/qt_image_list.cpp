@@ -1,4 +1,4 @@
-#include "face/qt_image_list.h"
+#include "platform/qt/window/qt_image_list.h"
 
 #include <QFile>
 #include <QPainter>
