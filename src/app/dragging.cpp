@@ -1,5 +1,6 @@
 #include "app/dragging.h"
 
+#include "app/placement.h"
 #include "app/tray_state.h"
 #include "platform/failure.h"
 #include "support/text.h"
@@ -66,6 +67,23 @@ void Dragging::MouseMove(std::int16_t button, std::int16_t, float x, float y) no
   });
 }
 
+void Dragging::keepOnScreen() {
+  const float rightLimit = placement::rightLimit(window_);
+  const float left = window_.Left();
+  if (left > rightLimit) {
+    window_.setLeft(rightLimit);
+  } else if (left < 0) {
+    window_.setLeft(0);
+  }
+  const float bottomLimit = placement::bottomLimit(window_, taskbarRect_);
+  const float top = window_.Top();
+  if (top > bottomLimit) {
+    window_.setTop(bottomLimit);
+  } else if (top < 0) {
+    window_.setTop(0);
+  }
+}
+
 float Dragging::moveStepTop(float top, float y) const {
   return static_cast<float>(static_cast<double>(top) -
                             (static_cast<double>(dragStartY_) - static_cast<double>(y)));
@@ -74,11 +92,7 @@ float Dragging::moveStepTop(float top, float y) const {
 void Dragging::MouseUp(std::int16_t button, std::int16_t, float x, float y) noexcept {
   if (button != 1) return;
   trapped(report_, "MouseUp", [&] {
-    const Point screen = window_.screenSizePixels();
-
-    const float rightLimit =
-        static_cast<float>(static_cast<double>(screen.x) * window_.twipsPerPixelX() -
-                           static_cast<double>(window_.Width()));
+    const float rightLimit = placement::rightLimit(window_);
     const float left = window_.Left();
     if (left > rightLimit) {
       window_.setLeft(rightLimit);
@@ -88,15 +102,7 @@ void Dragging::MouseUp(std::int16_t button, std::int16_t, float x, float y) noex
       window_.setLeft(0);
     }
 
-    std::int32_t taskbarHeight = 0;
-    std::int32_t taskbarTwips = 0;
-    if (__builtin_sub_overflow(taskbarRect_.bottom, taskbarRect_.top, &taskbarHeight) ||
-        __builtin_mul_overflow(taskbarHeight, 15, &taskbarTwips)) {
-      throw Failure("Overflow");
-    }
-    const float bottomLimit = static_cast<float>(
-        static_cast<double>(screen.y) * window_.twipsPerPixelY() -
-        static_cast<double>(window_.Height()) - static_cast<double>(taskbarTwips));
+    const float bottomLimit = placement::bottomLimit(window_, taskbarRect_);
     const float top = window_.Top();
     if (top > bottomLimit) {
       window_.setTop(bottomLimit);

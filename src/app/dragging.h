@@ -24,6 +24,11 @@ class Dragging {
   void MouseMove(std::int16_t button, std::int16_t shift, float x, float y) noexcept;
   void MouseUp(std::int16_t button, std::int16_t shift, float x, float y) noexcept;
 
+  // Brings the window back within the limits that end a drag, against the
+  // screen and taskbar as they are now; a window within them stays put.
+  // Raises as the limits do.
+  void keepOnScreen();
+
   float dragStartX() const { return dragStartX_; }
   std::int32_t dragStartY() const { return dragStartY_; }
 

@@ -1,5 +1,6 @@
 #include "app/frm_vov_eredi.h"
 
+#include "app/placement.h"
 #include "platform/failure.h"
 #include "support/text.h"
 
@@ -39,18 +40,10 @@ frmVovEredi::~frmVovEredi() { ticker_.stop(); }
 
 void frmVovEredi::placeAboveTaskbar() {
   taskbarRect_ = p_.window.taskbarRect();
-  const Point screen = p_.window.screenSizePixels();
-  const double screenWidth = double(screen.x) * p_.window.twipsPerPixelX();
-  const double screenHeight = double(screen.y) * p_.window.twipsPerPixelY();
-  std::int32_t height = 0;
-  std::int32_t heightTwips = 0;
-  if (__builtin_sub_overflow(taskbarRect_.bottom, taskbarRect_.top, &height) ||
-      __builtin_mul_overflow(height, 15, &heightTwips)) {
-    throw Failure("Overflow");
-  }
-  p_.window.setLeft(static_cast<float>(screenWidth - double(p_.window.Width())));
-  p_.window.setTop(
-      static_cast<float>((screenHeight - double(p_.window.Height())) - double(heightTwips)));
+  const float bottom = placement::bottomLimit(p_.window, taskbarRect_);
+  p_.window.setLeft(placement::rightLimit(p_.window));
+  p_.window.setTop(bottom);
+  placed_ = true;
 }
 
 void frmVovEredi::createPopupMenu() {
@@ -178,6 +171,15 @@ void frmVovEredi::onMouseUp(Control control, std::int16_t button, std::int16_t s
 
 void frmVovEredi::Form_MouseMove(std::int16_t button, std::int16_t shift, float x, float y) {
   if (!unloaded_) tray_.Form_MouseMove(button, shift, x, y);
+}
+
+void frmVovEredi::onDisplayChange() {
+  // Before the start-up has placed the window there is nothing to keep.
+  if (unloaded_ || !placed_) return;
+  trapped(report_, "DisplayChange", [&] {
+    taskbarRect_ = p_.window.taskbarRect();
+    drag_.keepOnScreen();
+  });
 }
 
 void frmVovEredi::Form_QueryUnload() { tray_.DeleteNotifiyIcon(); }

@@ -50,6 +50,7 @@ class frmVovEredi final : public WindowEvents {
   void onMouseUp(Control control, std::int16_t button, std::int16_t shift, float x,
                  float y) override;
   void Form_MouseMove(std::int16_t button, std::int16_t shift, float x, float y) override;
+  void onDisplayChange() override;
   void Form_QueryUnload() override;
   void Form_Unload() override;
   void Form_Terminate() override;
@@ -94,6 +95,7 @@ class frmVovEredi final : public WindowEvents {
   int startupRuns_ = 0;
   bool trayAdded_ = false;
   bool unloaded_ = false;
+  bool placed_ = false;  // the start-up has placed the window above the taskbar
 };
 
 // The program's folder when the user can write there, else the per-user

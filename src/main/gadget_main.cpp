@@ -21,6 +21,7 @@ namespace mw {
 int runGadget(int argc, char** argv, const std::string& configUrl,
               const std::function<void(GadgetWidget&)>& onWindow,
               std::optional<std::chrono::milliseconds> httpTimeout) {
+  chooseWindowSystem();
   QApplication app(argc, argv);
   // The window's unload ends the program, not its hiding to the tray.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -3,6 +3,7 @@
 
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdlib>
 
 #include "main/system_services.h"
 #include "platform/posix/posix_services.h"
@@ -25,6 +26,19 @@ SystemServices makeSystemServices() {
   return {std::make_unique<PosixClock>(), std::make_unique<PosixUserName>(),
           std::make_unique<PosixProgramInfo>(), std::make_unique<EnvironmentInternetSettings>(),
           std::make_unique<QtShell>()};
+}
+
+// A Wayland client cannot place or move its own window, so the corner
+// placement and the drag would fail: on a Wayland session with XWayland the
+// gadget runs as an X11 client, unless the user named a platform.
+void chooseWindowSystem() {
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  if (!set("QT_QPA_PLATFORM") && set("WAYLAND_DISPLAY") && set("DISPLAY")) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
 }
 
 // SIGTERM and SIGINT end the gadget like a log-off does. The handler only

@@ -28,6 +28,11 @@ struct SystemServices {
 
 SystemServices makeSystemServices();
 
+// Runs before the application object exists. Where the user has chosen no
+// window system integration, picks one on which the gadget can place and
+// move its own window.
+void chooseWindowSystem();
+
 // The single-instance test for an application title; onActivate runs on the
 // GUI thread whenever a later instance asks this one to come to the front.
 std::unique_ptr<SingleInstance> makeSingleInstance(std::string appTitle,

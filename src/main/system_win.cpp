@@ -11,6 +11,9 @@ SystemServices makeSystemServices() {
           std::make_unique<WinShell>()};
 }
 
+// Windows has one window system.
+void chooseWindowSystem() {}
+
 // Windows ends a GUI program through its windows (log-off, shutdown, "End
 // task"), and the face already routes their closing to the unload.
 void unloadOnTermination(QObject*, std::function<void()>) {}

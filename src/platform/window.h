@@ -77,6 +77,9 @@ class WindowEvents : public Interface {
                          float y) = 0;
   // The window's own mouse move: the tray icon's callback (X = code in twips).
   virtual void Form_MouseMove(std::int16_t button, std::int16_t shift, float x, float y) = 0;
+  // The screen's size, its work area (a panel moved or resized) or the set
+  // of monitors changed.
+  virtual void onDisplayChange() = 0;
   // The three closing notifications, in the order the platform sends them.
   virtual void Form_QueryUnload() = 0;
   virtual void Form_Unload() = 0;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "support/checked.h"
 #include "support/text.h"
 #include "ticker/quote_feed.h"
 #include "ticker/ticker_display.h"
@@ -82,6 +83,7 @@ struct QuoteTicker::Impl {
   void start();
   void click(const CurrencyButton& clicked);
   void stopDataTimers();
+  void startDataTimers();
   void startRotations();
   std::int32_t refreshPeriod() const;
   void connectingLook();
@@ -111,7 +113,7 @@ std::int32_t QuoteTicker::Impl::refreshPeriod() const {
     throw Failure("Overflow");
   }
   std::int32_t period = 0;
-  if (__builtin_mul_overflow(static_cast<std::int32_t>(rows), state.contractPeriod, &period)) {
+  if (!checked::multiply(static_cast<std::int32_t>(rows), state.contractPeriod, period)) {
     throw Failure("Overflow");
   }
   return period;
@@ -123,6 +125,20 @@ void QuoteTicker::Impl::stopDataTimers() {
   timerZelora->setEnabled(false);
 }
 
+// The periods for the rows now held, the three data timers started with them,
+// and the rotation from its first row and panel.
+void QuoteTicker::Impl::startDataTimers() {
+  state.contractPeriod = settings.CONTRACTREFRESHTIME;
+  timerRefreshUrl->setInterval(refreshPeriod());
+  timerRefreshUrl->setEnabled(true);
+  timerZelora->setInterval(state.contractPeriod);
+  timerZelora->setEnabled(true);
+  timerFooter->setInterval(footerPeriod(*timerRefreshUrl));
+  timerFooter->setEnabled(true);
+  state.contractIndex = 0;
+  state.footerPhase = 0;
+}
+
 void QuoteTicker::Impl::refresh() {
   stopDataTimers();
   if (feed.GetConnectionStatus(settings.MWURL, selectedCurrency)) {
@@ -132,15 +148,7 @@ void QuoteTicker::Impl::refresh() {
     OnConnection();
     // Whatever the parse gives is shown: a response cut short still has rows.
     (void)feed.GetZeloraUrlData(feed.lastFeedText());
-    state.contractPeriod = settings.CONTRACTREFRESHTIME;
-    timerRefreshUrl->setInterval(refreshPeriod());
-    timerRefreshUrl->setEnabled(true);
-    timerZelora->setInterval(state.contractPeriod);
-    timerZelora->setEnabled(true);
-    timerFooter->setInterval(footerPeriod(*timerRefreshUrl));
-    timerFooter->setEnabled(true);
-    state.contractIndex = 0;
-    state.footerPhase = 0;
+    startDataTimers();
     display.SetContractDetails();
     display.SetFooterDetails();
   } else {
@@ -171,15 +179,7 @@ void QuoteTicker::Impl::start() {
     return failed();
   }
   OnConnection();
-  state.contractPeriod = settings.CONTRACTREFRESHTIME;
-  timerRefreshUrl->setInterval(refreshPeriod());
-  timerRefreshUrl->setEnabled(true);
-  state.contractIndex = 0;
-  state.footerPhase = 0;
-  timerZelora->setEnabled(true);
-  timerZelora->setInterval(state.contractPeriod);
-  timerFooter->setEnabled(true);
-  timerFooter->setInterval(footerPeriod(*timerRefreshUrl));
+  startDataTimers();
   display.SetContractDetails();
   display.SetFooterDetails();
 }

@@ -135,5 +135,34 @@ TEST_F(DraggingTest, FailuresAreLoggedUnderEachProceduresName) {
                          reportLine("MouseDown", TrayState::kNoMenuObject)}));
 }
 
+// After a change of the screen the window is brought back within the limits
+// that end a drag, against the new screen and taskbar; inside them it stays.
+TEST_F(DraggingTest, AChangedScreenBringsTheWindowBackWithinTheNewLimits) {
+  struct Case {
+    const char* what;
+    Point screen;
+    Rect taskbar;
+    float left, top;          // before
+    float keptLeft, keptTop;  // after
+  };
+  const Case cases[] = {
+      // 800 x 600 with the taskbar below: right limit 12000 - 2250, bottom 9000 - 3345 - 600.
+      {"resolution lowered", {800, 600}, {0, 560, 800, 600}, 13110, 7575, 9750, 5055},
+      {"panel grew to 100 px", {1024, 768}, {0, 668, 1024, 768}, 13110, 7575, 13110, 6675},
+      {"inside the new limits", {800, 600}, {0, 560, 800, 600}, 3000, 2000, 3000, 2000},
+      {"off the top left", {1024, 768}, {0, 728, 1024, 768}, -450, -30, 0, 0},
+      {"no taskbar any more", {1024, 768}, {0, 0, 0, 0}, 13110, 7575, 13110, 7575},
+  };
+  for (const Case& c : cases) {
+    window.screen = c.screen;
+    taskbar = c.taskbar;
+    at(c.left, c.top);
+    drag.keepOnScreen();
+    EXPECT_EQ(window.left, c.keptLeft) << c.what;
+    EXPECT_EQ(window.top, c.keptTop) << c.what;
+  }
+  EXPECT_TRUE(lines().empty());
+}
+
 }  // namespace
 }  // namespace mw::test

@@ -5,6 +5,7 @@
 // shortens the transfer time-out, so that a stalled server costs seconds.
 // A build with AddressSanitizer also writes its live heap ("heap" line).
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSaveFile>
 #include <QTimer>
@@ -32,6 +33,7 @@ void writeFace(const mw::GadgetWidget& window, const QString& path) {
   if (!out.open(QIODevice::WriteOnly)) return;
   QString text;
   text += QStringLiteral("window\t%1\n").arg(window.QWidget::isVisible() ? 1 : 0);
+  text += QStringLiteral("platform\t%1\n").arg(QGuiApplication::platformName());
 #if defined(__SANITIZE_ADDRESS__)
   // The allocator's live bytes leave out the quarantine of freed blocks,
   // which makes the resident size of such a build grow by design.

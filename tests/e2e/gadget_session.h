@@ -23,6 +23,7 @@ struct FaceState {
   };
   bool windowVisible = false;
   bool valid = false;
+  std::string platform;  // Qt's window system integration
   std::map<std::string, Control> controls;
 
   const Control& operator[](const std::string& name) const {
@@ -42,10 +43,14 @@ class GadgetSession {
     bool withTray = true;
     bool startGadget = true;
     std::vector<std::string> gadgetEnv = {};  // more NAME=value for the gadget
+    std::string qtPlatform = "xcb";           // "" leaves the choice to the gadget
   };
 
   explicit GadgetSession(Options options)
-      : x_(options.withTray), sim_(simArgs(options.simulatorArgs)), gadgetEnv_(options.gadgetEnv) {
+      : x_(options.withTray),
+        sim_(simArgs(options.simulatorArgs)),
+        gadgetEnv_(options.gadgetEnv),
+        qtPlatform_(options.qtPlatform) {
     std::filesystem::copy_file(MW_E2E_GADGET, dir_.path() / "zelora-marketwatch");
     std::filesystem::create_directories(dir_.path() / "bin");
     std::filesystem::create_directories(dir_.path() / "runtime");
@@ -58,19 +63,20 @@ class GadgetSession {
     if (options.startGadget) startGadget();
   }
 
-  // Starts (another) instance of the gadget.
-  ChildProcess& startGadget() {
+  // Starts (another) instance of the gadget, with more NAME=value if given.
+  ChildProcess& startGadget(const std::vector<std::string>& extraEnv = {}) {
     const char* path = std::getenv("PATH");
     std::vector<std::string> env = {
         "MW_E2E_CONFIG_URL=" + sim_.url("/quellam/mwconfig.xml"),
         "MW_E2E_FACE_FILE=" + (dir_.path() / "face.txt").string(),
-        "QT_QPA_PLATFORM=xcb",
+        "QT_QPA_PLATFORM=" + qtPlatform_,
         "XDG_RUNTIME_DIR=" + (dir_.path() / "runtime").string(),
         "TMPDIR=" + dir_.path().string(),
         "http_proxy=",
         "HTTP_PROXY=",
         "PATH=" + (dir_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")};
     env.insert(env.end(), gadgetEnv_.begin(), gadgetEnv_.end());
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     gadgets_.push_back(std::make_unique<ChildProcess>(
         std::vector<std::string>{(dir_.path() / "zelora-marketwatch").string()}, x_.env(env),
         (dir_.path() / ("gadget-" + std::to_string(gadgets_.size()) + ".out")).string()));
@@ -94,6 +100,8 @@ class GadgetSession {
       if (f.size() >= 2 && f[0] == "window") {
         state.windowVisible = f[1] == "1";
         state.valid = true;
+      } else if (f.size() == 2 && f[0] == "platform") {
+        state.platform = f[1];
       } else if (f.size() >= 3) {
         state.controls[f[0]] = {f[1] == "1", f[2] == "1", f.size() > 3 ? f[3] : ""};
       }
@@ -159,6 +167,7 @@ class GadgetSession {
   XSession x_;
   Simulator sim_;
   std::vector<std::string> gadgetEnv_;
+  std::string qtPlatform_;
   std::vector<std::unique_ptr<ChildProcess>> gadgets_;
 };
 

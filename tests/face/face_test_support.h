@@ -32,6 +32,7 @@ class RecordingEvents final : public WindowEvents {
     out << "Form_MouseMove " << b << ' ' << s << ' ' << x << ' ' << y;
     lines.push_back(out.str());
   }
+  void onDisplayChange() override { lines.push_back("onDisplayChange"); }
   void Form_QueryUnload() override { lines.push_back("Form_QueryUnload"); }
   void Form_Unload() override { lines.push_back("Form_Unload"); }
   void Form_Terminate() override { lines.push_back("Form_Terminate"); }
@@ -62,10 +63,5 @@ inline double matchingShare(const QImage& a, const QImage& b, int tolerance) {
   }
   return static_cast<double>(matching) / (static_cast<double>(x.width()) * x.height());
 }
-
-// The other process of the single-instance test: claims the instance for the
-// title with the binding named by kind ("qt" or "unix"), prints "ready", and
-// exits with 0 once asked to come to the front.
-int runSingleInstanceChild(const std::string& kind, const std::string& title);
 
 }  // namespace mw::test

@@ -15,6 +15,20 @@ QString userName() {
   return user;
 }
 
+// The user's desktop session, as Windows scopes an instance to the logon
+// session: on X11 the display without its screen number, on Wayland the
+// compositor's socket. A second desktop of the same user gets its own gadget.
+QString desktopSession() {
+  QString display = qEnvironmentVariable("DISPLAY");
+  if (!display.isEmpty()) {
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    const qsizetype dot = display.indexOf(QLatin1Char('.'), colon < 0 ? 0 : colon);
+    if (colon >= 0 && dot > colon) display.truncate(dot);
+    return display;
+  }
+  return qEnvironmentVariable("WAYLAND_DISPLAY");
+}
+
 QString lockFolder() {
   // The runtime folder is the user's own and is emptied at log-out; where
   // the session has none, the temporary folder serves.
@@ -29,6 +43,8 @@ QString lockFolder() {
 
 QString instanceName(const std::string& title) {
   QString name = QString::fromStdString(title) + QLatin1Char('-') + userName();
+  const QString session = desktopSession();
+  if (!session.isEmpty()) name += QLatin1Char('-') + session;
   for (QChar& c : name) {
     if (!c.isLetterOrNumber() && c != QLatin1Char('-')) c = QLatin1Char('_');
   }

@@ -130,6 +130,26 @@ GadgetWidget::GadgetWidget(QWidget* parent)
     }
     controls_[static_cast<std::size_t>(i)] = widget;
   }
+  watchScreens();
+}
+
+void GadgetWidget::watchScreens() {
+  // A resolution change, a panel moved or a monitor unplugged: the logic
+  // keeps the window within the new work area.
+  const auto changed = [this] {
+    if (events_) dispatch("DisplayChange", [&] { events_->onDisplayChange(); });
+  };
+  const auto watch = [this, changed](QScreen* s) {
+    connect(s, &QScreen::geometryChanged, this, changed);
+    connect(s, &QScreen::availableGeometryChanged, this, changed);
+  };
+  for (QScreen* s : QGuiApplication::screens()) watch(s);
+  connect(qApp, &QGuiApplication::screenAdded, this, [watch, changed](QScreen* s) {
+    watch(s);
+    changed();
+  });
+  // Queued: the window moves to another screen only after the removal.
+  connect(qApp, &QGuiApplication::screenRemoved, this, changed, Qt::QueuedConnection);
 }
 
 GadgetWidget::~GadgetWidget() {

@@ -92,6 +92,7 @@ class GadgetWidget final : public QWidget, public Face, public Window, private F
   void adoptWindowSystemPosition();
   void controlClicked(Control control) override;
   void controlMouse(Control control, Kind kind, const QMouseEvent& event) override;
+  void watchScreens();
   // Runs the closing notifications and ends the program, once.
   void endWindow();
   FaceImage* image(Control c) const;
