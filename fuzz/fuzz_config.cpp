@@ -1,12 +1,12 @@
 // The configuration document: the input is the body the configuration
 // address answers with, read by ReadConfigFile through the real XML reader.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "config/config_elements.h"
 #include "config/config_file.h"
 #include "config/internet_access.h"
 #include "fakes/fake_services.h"
@@ -18,24 +18,6 @@
 namespace {
 
 using mw::fuzz::contains;
-
-constexpr std::array<std::string_view, 17> kElementNames = {"SITEURL",
-                                                            "MARKETURL",
-                                                            "PRURL",
-                                                            "PCURL",
-                                                            "CIRCULARSURL",
-                                                            "EVENTSURL",
-                                                            "CURRENCYUPDATEURL",
-                                                            "MWURL",
-                                                            "NEWSURL",
-                                                            "CHARTURL",
-                                                            "VERSIONURL",
-                                                            "MSGURL",
-                                                            "DOWNLOADURL",
-                                                            "CONTRACTREFRESHTIME",
-                                                            "CONNCHKTIME",
-                                                            "FileName",
-                                                            "DEFAULTCURR"};
 
 bool sameSettings(const mw::ConfigSettings& a, const mw::ConfigSettings& b) {
   return a.SITEURL == b.SITEURL && a.MARKETURL == b.MARKETURL && a.PRURL == b.PRURL &&
@@ -102,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "a refused body stores nothing");
   } else if (read) {
     MW_FUZZ_REQUIRE(logText.empty(), logText);
-    for (std::string_view name : kElementNames) {
+    for (const std::string_view name : mw::kConfigElements) {
       MW_FUZZ_REQUIRE(contains(body, "<" + std::string(name)), name);
     }
     MW_FUZZ_REQUIRE(settings.logFolder == programFolder, settings.logFolder);

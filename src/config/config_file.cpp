@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string_view>
 
+#include "config/config_elements.h"
 #include "platform/failure.h"
 #include "support/reporter.h"
 #include "support/text.h"
@@ -17,33 +19,44 @@ namespace {
 enum class Store { Text, Feed, Period, Ignore, Currency };
 
 struct Element {
-  const char* name;
+  std::string_view name;
   Store store;
   std::string ConfigSettings::*field;
   std::int32_t ConfigSettings::*period;
 };
 
-constexpr std::array<Element, 17> kElements = {{
-    {"SITEURL", Store::Text, &ConfigSettings::SITEURL, nullptr},
-    {"MARKETURL", Store::Text, &ConfigSettings::MARKETURL, nullptr},
-    {"PRURL", Store::Text, &ConfigSettings::PRURL, nullptr},
-    {"PCURL", Store::Text, &ConfigSettings::PCURL, nullptr},
-    {"CIRCULARSURL", Store::Text, &ConfigSettings::CIRCULARSURL, nullptr},
-    {"EVENTSURL", Store::Text, &ConfigSettings::EVENTSURL, nullptr},
-    {"CURRENCYUPDATEURL", Store::Text, &ConfigSettings::CURRENCYUPDATEURL, nullptr},
-    {"MWURL", Store::Feed, &ConfigSettings::MWURL, nullptr},
-    {"NEWSURL", Store::Text, &ConfigSettings::NEWSURL, nullptr},
-    {"CHARTURL", Store::Text, &ConfigSettings::CHARTURL, nullptr},
-    {"VERSIONURL", Store::Text, &ConfigSettings::VERSIONURL, nullptr},
-    {"MSGURL", Store::Text, &ConfigSettings::MSGURL, nullptr},
-    {"DOWNLOADURL", Store::Text, &ConfigSettings::DOWNLOADURL, nullptr},
-    {"CONTRACTREFRESHTIME", Store::Period, nullptr, &ConfigSettings::CONTRACTREFRESHTIME},
-    {"CONNCHKTIME", Store::Period, nullptr, &ConfigSettings::CONNCHKTIME},
-    {"FileName", Store::Ignore, nullptr, nullptr},
-    {"DEFAULTCURR", Store::Currency, &ConfigSettings::DEFAULTCURR, nullptr},
+namespace tag = config_element;
+
+constexpr std::array<Element, kConfigElements.size()> kElements = {{
+    {tag::SITEURL, Store::Text, &ConfigSettings::SITEURL, nullptr},
+    {tag::MARKETURL, Store::Text, &ConfigSettings::MARKETURL, nullptr},
+    {tag::PRURL, Store::Text, &ConfigSettings::PRURL, nullptr},
+    {tag::PCURL, Store::Text, &ConfigSettings::PCURL, nullptr},
+    {tag::CIRCULARSURL, Store::Text, &ConfigSettings::CIRCULARSURL, nullptr},
+    {tag::EVENTSURL, Store::Text, &ConfigSettings::EVENTSURL, nullptr},
+    {tag::CURRENCYUPDATEURL, Store::Text, &ConfigSettings::CURRENCYUPDATEURL, nullptr},
+    {tag::MWURL, Store::Feed, &ConfigSettings::MWURL, nullptr},
+    {tag::NEWSURL, Store::Text, &ConfigSettings::NEWSURL, nullptr},
+    {tag::CHARTURL, Store::Text, &ConfigSettings::CHARTURL, nullptr},
+    {tag::VERSIONURL, Store::Text, &ConfigSettings::VERSIONURL, nullptr},
+    {tag::MSGURL, Store::Text, &ConfigSettings::MSGURL, nullptr},
+    {tag::DOWNLOADURL, Store::Text, &ConfigSettings::DOWNLOADURL, nullptr},
+    {tag::CONTRACTREFRESHTIME, Store::Period, nullptr, &ConfigSettings::CONTRACTREFRESHTIME},
+    {tag::CONNCHKTIME, Store::Period, nullptr, &ConfigSettings::CONNCHKTIME},
+    {tag::FileName, Store::Ignore, nullptr, nullptr},
+    {tag::DEFAULTCURR, Store::Currency, &ConfigSettings::DEFAULTCURR, nullptr},
 }};
 
-constexpr std::size_t kLastPeriod = 14;  // CONNCHKTIME: logFolder is set after it
+// The table follows the shared list row for row, so that both orders agree.
+static_assert([] {
+  for (std::size_t row = 0; row < kElements.size(); ++row) {
+    if (kElements[row].name != kConfigElements[row]) return false;
+  }
+  return true;
+}());
+
+// logFolder is set once this element has been handled.
+constexpr std::size_t kLastPeriod = configElementIndex(tag::CONNCHKTIME);
 
 }  // namespace
 
@@ -71,9 +84,10 @@ void ConfigFile::parse(const std::string& body) {
 
   for (std::size_t row = 0; row < kElements.size(); ++row) {
     const Element& e = kElements[row];
-    const std::optional<XmlElementInfo> element = doc->firstElementByTagName(e.name);
+    const std::string name(e.name);
+    const std::optional<XmlElementInfo> element = doc->firstElementByTagName(name);
     if (!element) {
-      throw Failure(std::string("Element ") + e.name + " not found in the configuration document");
+      throw Failure("Element " + name + " not found in the configuration document");
     }
     if (element->hasChildNodes) {
       const std::string& text = element->firstChildText;

@@ -37,7 +37,7 @@ TEST_F(InternetAccessTest, EnableValueDecidesWhetherAProxyIsUsed) {
     if (c.enable) settings.values["ProxyEnable"] = *c.enable;
     EXPECT_EQ(access.IsProxyExist(), c.proxy) << c.enable.value_or("(missing)");
   }
-  settings.values["ProxyEnable"] = "1";
+  settings.values = {{"ProxyEnable", "1"}};
   settings.fail = true;
   EXPECT_FALSE(access.IsProxyExist());
 }

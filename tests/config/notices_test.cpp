@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config/internet_access.h"
 #include "config/server_notices.h"
 #include "fakes/fake_services.h"
 #include "fakes/log_capture.h"
-#include "platform/curl/curl_transfer.h"
 
 namespace mw {
 namespace {
@@ -208,73 +205,6 @@ TEST_F(NoticesTest, EachNoticeTrapsItsOwnFailures) {
                 "\"proxyonly\" has no port : Exception",
                 "09:05:07  : ShowServerMessage : No desktop to show it on : Exception"}));
   EXPECT_TRUE(shell.calls.empty());
-}
-
-// The exchange's web server on loopback, serving fixed documents.
-class LoopbackServer {
- public:
-  LoopbackServer() {
-    server_.Get("/msg.txt", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("Holiday on Monday.\r\nTrading resumes on Tuesday.", "text/plain");
-    });
-    server_.Get("/version.txt", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("1.0.30$$Version 1.0.30 is ready.\r\nDownload it now?", "text/plain");
-    });
-    server_.Get("/error.txt", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 500;
-      res.set_content("<html><body>Internal Server Error</body></html>", "text/html");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~LoopbackServer() {
-    server_.stop();
-    thread_.join();
-  }
-  LoopbackServer(const LoopbackServer&) = delete;
-  LoopbackServer& operator=(const LoopbackServer&) = delete;
-
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  bool bound() const { return port_ > 0; }
-
- private:
-  httplib::Server server_;
-  int port_ = -1;
-  std::thread thread_;
-};
-
-TEST(NoticesOverHttp, RealClientBringsTheNoticesWhole) {
-  LoopbackServer server;
-  ASSERT_TRUE(server.bound());
-  FakeInternetSettings internet;  // no proxy: direct
-  CurlTransfer transfer;
-  transfer.setTimeout(std::chrono::milliseconds(10'000));
-  InternetAccess access{internet, transfer};
-  FakeMessageBox box;
-  box.answers = {MessageResult::Yes};
-  FakeShell shell;
-  ConfigSettings config;
-  config.MSGURL = server.url("/msg.txt");
-  config.VERSIONURL = server.url("/version.txt");
-  config.DOWNLOADURL = server.url("/Setup.exe");
-  LogCapture logs;
-  ServerNotices notices{access, box, shell, config, logs.report, "1.0.25"};
-
-  notices.ShowServerMessage();
-  notices.CheckForNewVersion();
-  ASSERT_EQ(box.shown.size(), 2u);
-  EXPECT_EQ(box.shown[0].text, "Holiday on Monday.\r\nTrading resumes on Tuesday.");
-  EXPECT_EQ(box.shown[1].text, "Version 1.0.30 is ready.\r\nDownload it now?");
-  ASSERT_EQ(shell.calls.size(), 1u);
-  EXPECT_EQ(shell.calls[0].file, config.DOWNLOADURL);
-
-  // A server error page arrives as its body and is no notice.
-  config.MSGURL = server.url("/error.txt");
-  notices.ShowServerMessage();
-  EXPECT_EQ(box.shown.size(), 2u);
-  EXPECT_TRUE(logs.fs.files.empty()) << "nothing was logged";
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ std::string where(const GadgetSession& s) {
 }
 
 // The panel's window: the one client that reserves a strut.
-std::string panelWindow(const GadgetSession& s) {
+std::string panelWindow(GadgetSession& s) {
   const std::string ids = s.x().run(
       "for w in $(xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,//g'); do "
       "xprop -id $w _NET_WM_STRUT_PARTIAL | grep -q = && echo $w; done");
@@ -38,14 +38,14 @@ std::string panelWindow(const GadgetSession& s) {
 
 // Resizes the panel as a panel does: by the strut it reserves along the
 // bottom edge, which the window manager takes off the work area.
-void setPanelHeight(const GadgetSession& s, const std::string& panel, int height) {
+void setPanelHeight(GadgetSession& s, const std::string& panel, int height) {
   s.x().run("xprop -id " + panel +
             " -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL '0, 0, 0, " +
             std::to_string(height) + ", 0, 0, 0, 0, 0, 0, 0, 1023'");
 }
 
 TEST(ScreensE2E, OnAWaylandSessionTheGadgetRunsOnX11AndPlacesItself) {
-  GadgetSession s({.startGadget = false, .qtPlatform = ""});
+  GadgetSession s({.simulatorArgs = {}, .startGadget = false, .qtPlatform = ""});
   // A real Wayland compositor: without the gadget's own choice Qt would
   // connect to it, and the window could neither place nor move itself.
   const std::string runtime = (s.dir() / "runtime").string();

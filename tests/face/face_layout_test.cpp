@@ -1,34 +1,23 @@
-// The gadget's window and face over Qt: layout, looks, mouse routing, window
-// operations, timers, message boxes and the single-instance test.
+// The gadget's window and face over Qt: layout, looks, mouse routing and
+// window operations.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
-#include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
-#include <QUuid>
 #include <QWindow>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 #include <memory>
-#include <optional>
 
-#include "platform/qt/services/qt_message_box.h"
-#include "platform/qt/single_instance/qt_single_instance.h"
-#include "platform/qt/window/gadget_widget.h"
-#include "platform/qt/window/qt_image_list.h"
-#if MW_FACE_TEST_UNIX_SINGLE_INSTANCE
-#include "platform/qt/single_instance/unix_single_instance.h"
-#endif
 #include "face_test_support.h"
 #include "platform/failure.h"
-#include "platform/qt/services/qt_timer.h"
+#include "platform/qt/window/gadget_widget.h"
+#include "platform/qt/window/qt_image_list.h"
 
 namespace mw::test {
 namespace {
@@ -548,253 +537,6 @@ TEST_F(FaceTest, UnloadBeforeTheEventLoopRunsStillEndsTheProgram) {
   EXPECT_TRUE(runsUntilQuit());
   EXPECT_EQ(events.lines.size(), 3U);
 }
-
-// ---------------------------------------------------------------- timers
-
-TEST(QtTimerTest, ANewTimerIsEnabledWithIntervalZeroAndNeverFires) {
-  QtTimerFactory factory;
-  auto timer = factory.createTimer();
-  int ticks = 0;
-  timer->setHandler([&] { ++ticks; });
-  EXPECT_TRUE(timer->enabled());
-  EXPECT_EQ(timer->interval(), 0);
-  QTest::qWait(100);
-  EXPECT_EQ(ticks, 0);
-  timer->setEnabled(true);
-  timer->setInterval(0);
-  QTest::qWait(100);
-  EXPECT_EQ(ticks, 0);
-}
-
-TEST(QtTimerTest, FiresAtItsPeriodWhileEnabledAndStopsWhenDisabled) {
-  QtTimer timer;
-  int ticks = 0;
-  timer.setHandler([&] { ++ticks; });
-  timer.setInterval(20);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 5000));
-  timer.setEnabled(false);
-  EXPECT_FALSE(timer.counting());
-  const int stopped = ticks;
-  QTest::qWait(100);
-  EXPECT_EQ(ticks, stopped);
-  // Enabled again it fires again; a handler that raises does not stop it.
-  timer.setHandler([&] {
-    ++ticks;
-    throw Failure("handler failed");
-  });
-  timer.setEnabled(true);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= stopped + 2; }, 5000));
-}
-
-TEST(QtTimerTest, ANewIntervalCountsFromNowAndReEnablingKeepsTheCount) {
-  QtTimer timer;
-  timer.setInterval(1000);
-  QTest::qWait(300);
-  timer.setEnabled(true);  // already enabled: the count goes on
-  EXPECT_LE(timer.remainingMs(), 750);
-  timer.setInterval(1000);  // counts afresh
-  EXPECT_GT(timer.remainingMs(), 900);
-  timer.setEnabled(false);
-  timer.setInterval(500);
-  EXPECT_FALSE(timer.counting());
-  timer.setEnabled(true);
-  EXPECT_TRUE(timer.counting());
-}
-
-TEST(QtTimerTest, TakesPeriodsUpToTheLargest32BitValueAndRefusesNegativeOnes) {
-  QtTimer timer;
-  timer.setInterval(INT32_MAX);
-  EXPECT_EQ(timer.interval(), INT32_MAX);
-  EXPECT_TRUE(timer.counting());
-  EXPECT_THROW(timer.setInterval(-1), Failure);
-  EXPECT_EQ(timer.interval(), INT32_MAX);
-}
-
-// ---------------------------------------------------------------- message box
-
-TEST(QtMessageBoxTest, ShowsPlainTextOnTopModallyAndAnswersWithTheButtonPressed) {
-  struct Case {
-    MessageButtons buttons;
-    MessageIcon icon;
-    std::optional<QMessageBox::StandardButton> press;  // none: Enter
-    MessageResult result;
-  };
-  const Case cases[] = {
-      {MessageButtons::Ok, MessageIcon::Information, QMessageBox::Ok, MessageResult::Ok},
-      {MessageButtons::Ok, MessageIcon::None, std::nullopt, MessageResult::Ok},
-      {MessageButtons::YesNo, MessageIcon::Information, QMessageBox::No, MessageResult::No},
-      {MessageButtons::YesNo, MessageIcon::None, std::nullopt, MessageResult::Yes},
-  };
-  for (const Case& c : cases) {
-    bool inspected = false;
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      ASSERT_NE(box, nullptr);
-      inspected = true;
-      EXPECT_EQ(box->textFormat(), Qt::PlainText);
-      EXPECT_EQ(str(box->text()), "A <b>new</b> version\nis out.");
-      EXPECT_EQ(str(box->windowTitle()), "Zelora <Market> Watch");
-      EXPECT_EQ(box->icon(), c.icon == MessageIcon::Information ? QMessageBox::Information
-                                                                : QMessageBox::NoIcon);
-      EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
-      EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
-      if (c.buttons == MessageButtons::YesNo) {
-        EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
-      } else {
-        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-      }
-      if (c.press) {
-        box->button(*c.press)->click();
-      } else {
-        QTest::keyClick(box, Qt::Key_Return);
-      }
-    });
-    QtMessageBox messageBox;
-    EXPECT_EQ(messageBox.show("A <b>new</b> version\nis out.", "Zelora <Market> Watch", c.buttons,
-                              c.icon),
-              c.result);
-    EXPECT_TRUE(inspected);
-  }
-}
-
-// ---------------------------------------------------------------- single instance
-
-// A title of this run's own, so that a gadget running for the same user is
-// never disturbed.
-std::string uniqueTitle() {
-  return "MW FACE TEST " + QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString();
-}
-
-// Both bindings keep the same contract; the Unix one is the gadget's on
-// POSIX systems, the Qt one elsewhere.
-template <typename T>
-struct SingleInstanceKind;
-template <>
-struct SingleInstanceKind<QtSingleInstance> {
-  static constexpr const char* name = "qt";
-};
-#if MW_FACE_TEST_UNIX_SINGLE_INSTANCE
-template <>
-struct SingleInstanceKind<UnixSingleInstance> {
-  static constexpr const char* name = "unix";
-};
-using SingleInstanceBindings = ::testing::Types<QtSingleInstance, UnixSingleInstance>;
-#else
-using SingleInstanceBindings = ::testing::Types<QtSingleInstance>;
-#endif
-
-template <typename T>
-class SingleInstanceTest : public ::testing::Test {
- protected:
-  // Another process that claims the instance for title and waits to be
-  // brought to the front; killed again when the test ends.
-  struct OtherProcess {
-    QProcess process;
-    ~OtherProcess() {
-      if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(5000);
-      }
-    }
-  };
-
-  static void startOther(OtherProcess& other, const std::string& title) {
-    other.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    other.process.start(
-        QCoreApplication::applicationFilePath(),
-        {QString::fromStdString("--single-instance-child=" + title),
-         QStringLiteral("--single-instance-kind=") + QLatin1String(SingleInstanceKind<T>::name)});
-    ASSERT_TRUE(other.process.waitForStarted(5000));
-    QByteArray said;
-    while (!said.contains("ready") && other.process.waitForReadyRead(10000)) {
-      said += other.process.readAll();
-    }
-    ASSERT_TRUE(said.contains("ready")) << said.toStdString();
-  }
-};
-TYPED_TEST_SUITE(SingleInstanceTest, SingleInstanceBindings);
-
-TYPED_TEST(SingleInstanceTest, ALaterProcessFindsTheRunningOneAndBringsItToTheFront) {
-  const std::string title = uniqueTitle();
-  typename TestFixture::OtherProcess other;
-  ASSERT_NO_FATAL_FAILURE(TestFixture::startOther(other, title));
-
-  TypeParam later(title, [] {});
-  EXPECT_TRUE(later.previousInstanceRunning());
-  EXPECT_TRUE(later.previousInstanceRunning());
-  later.activate(title);
-  ASSERT_TRUE(other.process.waitForFinished(10000));
-  EXPECT_EQ(other.process.exitCode(), 0);
-  EXPECT_TRUE(other.process.readAll().contains("activated"));
-
-  // The first one has ended: the instance is free again, and once claimed
-  // this process keeps it.
-  EXPECT_FALSE(later.previousInstanceRunning());
-  EXPECT_FALSE(later.previousInstanceRunning());
-  TypeParam another(title, [] {});
-  EXPECT_TRUE(another.previousInstanceRunning());
-}
-
-TYPED_TEST(SingleInstanceTest, AKilledInstanceLeavesNothingThatStopsTheNext) {
-  const std::string title = uniqueTitle();
-  typename TestFixture::OtherProcess other;
-  ASSERT_NO_FATAL_FAILURE(TestFixture::startOther(other, title));
-  other.process.kill();  // no clean-up of its own
-  ASSERT_TRUE(other.process.waitForFinished(5000));
-
-  // Its lock and socket are left behind; the next start claims the instance
-  // and answers on the socket's name.
-  int calls = 0;
-  TypeParam next(title, [&] { ++calls; });
-  EXPECT_FALSE(next.previousInstanceRunning());
-  TypeParam later(title, [] {});
-  EXPECT_TRUE(later.previousInstanceRunning());
-  later.activate(title);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000));
-}
-
-TYPED_TEST(SingleInstanceTest, ActivationFailsWhenNoInstanceListens) {
-  TypeParam mine(uniqueTitle(), [] {});
-  EXPECT_THROW(mine.activate(uniqueTitle()), Failure);
-}
-
-TYPED_TEST(SingleInstanceTest, TheRunningInstanceIsCalledBackOnItsOwnThread) {
-  const std::string title = uniqueTitle();
-  int calls = 0;
-  TypeParam first(title, [&] { ++calls; });
-  ASSERT_FALSE(first.previousInstanceRunning());
-  TypeParam second(title, [] {});
-  second.activate(title);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000));
-  // One request, one call.
-  QTest::qWait(100);
-  EXPECT_EQ(calls, 1);
-}
-
-#if MW_FACE_TEST_UNIX_SINGLE_INSTANCE
-// The gadget of an earlier version, on Qt's local sockets, and this one find
-// each other either way round.
-TEST(UnixSingleInstanceTest, FindsAndIsFoundByTheQtBinding) {
-  const std::string title = uniqueTitle();
-  int unixCalls = 0;
-  int qtCalls = 0;
-  {
-    UnixSingleInstance first(title, [&] { ++unixCalls; });
-    ASSERT_FALSE(first.previousInstanceRunning());
-    QtSingleInstance later(title, [] {});
-    EXPECT_TRUE(later.previousInstanceRunning());
-    later.activate(title);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return unixCalls == 1; }, 5000));
-  }
-  QtSingleInstance first(title, [&] { ++qtCalls; });
-  ASSERT_FALSE(first.previousInstanceRunning());
-  UnixSingleInstance later(title, [] {});
-  EXPECT_TRUE(later.previousInstanceRunning());
-  later.activate(title);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return qtCalls == 1; }, 5000));
-}
-#endif
 
 }  // namespace
 

@@ -7,18 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <string>
-
-#include "platform/qt/single_instance/qt_single_instance.h"
-#if MW_FACE_TEST_UNIX_SINGLE_INSTANCE
-#include "platform/qt/single_instance/unix_single_instance.h"
-#endif
-#include "face_test_support.h"
 
 namespace {
 
@@ -62,47 +51,12 @@ QByteArray fontConfig(const QString& cacheFolder) {
 
 }  // namespace
 
-namespace mw::test {
-
-int runSingleInstanceChild(const std::string& kind, const std::string& title) {
-  bool activated = false;
-  const auto onActivate = [&] {
-    activated = true;
-    QCoreApplication::quit();
-  };
-  std::unique_ptr<SingleInstance> instance;
-  if (kind == "qt") instance = std::make_unique<QtSingleInstance>(title, onActivate);
-#if MW_FACE_TEST_UNIX_SINGLE_INSTANCE
-  if (kind == "unix") instance = std::make_unique<UnixSingleInstance>(title, onActivate);
-#endif
-  if (!instance) return 5;
-  if (instance->previousInstanceRunning()) return 3;
-  std::printf("ready\n");
-  std::fflush(stdout);
-  QTimer::singleShot(10000, [] { QCoreApplication::quit(); });
-  QCoreApplication::exec();
-  if (!activated) return 4;
-  std::printf("activated\n");
-  std::fflush(stdout);
-  return 0;
-}
-
-}  // namespace mw::test
-
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
 
-  std::string singleInstanceChild;
-  std::string singleInstanceKind = "qt";
   for (int i = 1; i < argc; ++i) {
-    constexpr const char* kChild = "--single-instance-child=";
-    constexpr const char* kKind = "--single-instance-kind=";
     constexpr const char* kScale = "--scale-factor=";
-    if (std::strncmp(argv[i], kChild, std::strlen(kChild)) == 0) {
-      singleInstanceChild = argv[i] + std::strlen(kChild);
-    } else if (std::strncmp(argv[i], kKind, std::strlen(kKind)) == 0) {
-      singleInstanceKind = argv[i] + std::strlen(kKind);
-    } else if (std::strncmp(argv[i], kScale, std::strlen(kScale)) == 0) {
+    if (std::strncmp(argv[i], kScale, std::strlen(kScale)) == 0) {
       qputenv("QT_SCALE_FACTOR", QByteArray(argv[i] + std::strlen(kScale)));
     }
   }
@@ -120,14 +74,6 @@ int main(int argc, char** argv) {
   }
   qputenv("FONTCONFIG_FILE", QFile::encodeName(configPath));
 
-  int status = 0;
-  {
-    QApplication app(argc, argv);
-    if (!singleInstanceChild.empty()) {
-      status = mw::test::runSingleInstanceChild(singleInstanceKind, singleInstanceChild);
-    } else {
-      status = RUN_ALL_TESTS();
-    }
-  }
-  return status;
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
 }

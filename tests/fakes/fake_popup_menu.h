@@ -102,7 +102,10 @@ class FakePopupMenu : public PopupMenuObject {
  private:
   static std::string join(std::initializer_list<std::int32_t> v) {
     std::string s;
-    for (auto x : v) s += (s.empty() ? "" : ",") + std::to_string(x);
+    for (auto x : v) {
+      if (!s.empty()) s += ',';
+      s += std::to_string(x);
+    }
     return s;
   }
   void op(const std::string& call) {

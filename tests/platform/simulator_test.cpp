@@ -11,17 +11,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "faults.h"
 #include "feed_generator.h"
 #include "harness/child_process.h"
 
@@ -229,6 +233,35 @@ TEST(SimulatorTest, FeedGivesEachCurrencyItsContractsAndWalksThePrices) {
   }
 }
 
+// A simulator whose faults the test switches at run time, with the message
+// set so that its normal answer is known.
+class SimulatorFaultTest : public ::testing::Test {
+ protected:
+  SimulatorFaultTest() { sim.body("/control/set?doc=message&body=Market%20closed"); }
+
+  // Checks the document's normal answer, as it is without faults.
+  void expectNormal(const std::string& path) const {
+    const httplib::Result r = sim.get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 200) << path;
+    if (path == kFeed) {
+      EXPECT_EQ(sectionCount(r), 3u) << r->body;
+      EXPECT_FALSE(r->body.starts_with("#")) << r->body;
+    } else if (path == "/quellam/message.txt") {
+      EXPECT_EQ(r->body, "Market closed");
+    } else {
+      EXPECT_TRUE(
+          r->body.starts_with(path == "/quellam/version.txt" ? MW_PROJECT_VERSION "$$" : "<?xml"))
+          << r->body;
+    }
+  }
+
+  static std::size_t sectionCount(const httplib::Result& r) { return split(r->body, '#').size(); }
+
+  static constexpr const char* kFeed = "/quellam/marketwatch?app=kovap&cur=USD";
+  SimulatorProcess sim;
+};
+
 struct FaultCase {
   std::string doc;
   std::string kind;
@@ -237,11 +270,8 @@ struct FaultCase {
   std::function<void(const httplib::Result&)> check;
 };
 
-TEST(SimulatorTest, FaultSwitchedAtRunTimeChangesTheAnswerAndClearRestoresIt) {
-  SimulatorProcess sim;
-  sim.body("/control/set?doc=message&body=Market%20closed");
-  const std::string feed = "/quellam/marketwatch?app=kovap&cur=USD";
-  const auto sectionCount = [](const httplib::Result& r) { return split(r->body, '#').size(); };
+TEST_F(SimulatorFaultTest, EachFaultChangesItsAnswerAndClearRestoresIt) {
+  const std::string feed = kFeed;
   const std::vector<FaultCase> cases = {
       {"config", "html", "/quellam/mwconfig.xml",
        [](const httplib::Result& r) {
@@ -266,14 +296,14 @@ TEST(SimulatorTest, FaultSwitchedAtRunTimeChangesTheAnswerAndClearRestoresIt) {
          EXPECT_FALSE(r->body.empty());
        }},
       {"feed", "no-sections", feed,
-       [&](const httplib::Result& r) {
+       [](const httplib::Result& r) {
          EXPECT_EQ(sectionCount(r), 1u);
          EXPECT_EQ(split(r->body, '$').size(), 4u) << r->body;
        }},
       {"feed", "one-section", feed,
-       [&](const httplib::Result& r) { EXPECT_EQ(sectionCount(r), 2u) << r->body; }},
+       [](const httplib::Result& r) { EXPECT_EQ(sectionCount(r), 2u) << r->body; }},
       {"feed", "empty-rows", feed,
-       [&](const httplib::Result& r) {
+       [](const httplib::Result& r) {
          EXPECT_EQ(sectionCount(r), 3u);
          EXPECT_TRUE(r->body.starts_with("#")) << r->body;
        }},
@@ -320,24 +350,7 @@ TEST(SimulatorTest, FaultSwitchedAtRunTimeChangesTheAnswerAndClearRestoresIt) {
        }},
       {"message", "oversized", "/quellam/message.txt",
        [](const httplib::Result& r) { EXPECT_EQ(r->body.size(), 9u * 1024u * 1024u); }},
-      {"feed", "none", feed, [&](const httplib::Result& r) { EXPECT_EQ(sectionCount(r), 3u); }},
-  };
-
-  // The normal answers, to compare with after each clear.
-  const auto normal = [&](const std::string& path) {
-    const httplib::Result r = sim.get(path);
-    ASSERT_TRUE(r) << path;
-    EXPECT_EQ(r->status, 200) << path;
-    if (path == feed) {
-      EXPECT_EQ(sectionCount(r), 3u) << r->body;
-      EXPECT_FALSE(r->body.starts_with("#")) << r->body;
-    } else if (path == "/quellam/message.txt") {
-      EXPECT_EQ(r->body, "Market closed");
-    } else {
-      EXPECT_TRUE(
-          r->body.starts_with(path == "/quellam/version.txt" ? MW_PROJECT_VERSION "$$" : "<?xml"))
-          << r->body;
-    }
+      {"feed", "none", feed, [](const httplib::Result& r) { EXPECT_EQ(sectionCount(r), 3u); }},
   };
 
   for (const FaultCase& c : cases) {
@@ -349,73 +362,75 @@ TEST(SimulatorTest, FaultSwitchedAtRunTimeChangesTheAnswerAndClearRestoresIt) {
     }
     c.check(r);
     sim.body("/control/clear");
-    normal(c.path);
+    expectNormal(c.path);
   }
+}
 
-  // Set by POST with an unencoded "=" in the kind: the answer is only late.
-  {
-    httplib::Client client("127.0.0.1", sim.port());
-    const httplib::Result set = client.Post("/control/fault?doc=version&kind=delay=300");
-    ASSERT_TRUE(set);
-    EXPECT_EQ(set->status, 200);
-    const auto start = std::chrono::steady_clock::now();
-    normal("/quellam/version.txt");
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
-    sim.body("/control/clear");
-  }
+// Set by POST with an unencoded "=" in the kind: the answer is only late.
+TEST_F(SimulatorFaultTest, DelaySetByPostMakesTheAnswerOnlyLate) {
+  httplib::Client client("127.0.0.1", sim.port());
+  const httplib::Result set = client.Post("/control/fault?doc=version&kind=delay=300");
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->status, 200);
+  const auto start = std::chrono::steady_clock::now();
+  expectNormal("/quellam/version.txt");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  sim.body("/control/clear");
+}
 
-  // Reset: the headers promise the whole body, half of it comes, then the end.
-  {
-    sim.body("/control/fault?doc=feed&kind=reset");
-    const RawAnswer a = rawGet(sim.port(), feed, 5s);
-    EXPECT_TRUE(a.closed);
-    const std::size_t bodyAt = a.bytes.find("\r\n\r\n");
-    ASSERT_NE(bodyAt, std::string::npos) << a.bytes;
-    EXPECT_TRUE(a.bytes.starts_with("HTTP/1.1 200")) << a.bytes;
-    const std::smatch length = [&] {
-      std::smatch m;
-      std::regex_search(a.bytes, m, std::regex("Content-Length: (\\d+)"));
-      return m;
-    }();
-    ASSERT_FALSE(length.empty()) << a.bytes;
-    const std::size_t received = a.bytes.size() - bodyAt - 4;
-    EXPECT_GT(received, 0u);
-    EXPECT_LT(received, std::stoul(length[1].str()));
-    sim.body("/control/clear");
-    normal(feed);
-  }
+// Reset: the headers promise the whole body, half of it comes, then the end.
+TEST_F(SimulatorFaultTest, ResetSendsHalfThePromisedBodyThenCloses) {
+  sim.body("/control/fault?doc=feed&kind=reset");
+  const RawAnswer a = rawGet(sim.port(), kFeed, 5s);
+  EXPECT_TRUE(a.closed);
+  const std::size_t bodyAt = a.bytes.find("\r\n\r\n");
+  ASSERT_NE(bodyAt, std::string::npos) << a.bytes;
+  EXPECT_TRUE(a.bytes.starts_with("HTTP/1.1 200")) << a.bytes;
+  const std::smatch length = [&] {
+    std::smatch m;
+    std::regex_search(a.bytes, m, std::regex("Content-Length: (\\d+)"));
+    return m;
+  }();
+  ASSERT_FALSE(length.empty()) << a.bytes;
+  const std::size_t received = a.bytes.size() - bodyAt - 4;
+  EXPECT_GT(received, 0u);
+  EXPECT_LT(received, std::stoul(length[1].str()));
+  sim.body("/control/clear");
+  expectNormal(kFeed);
+}
 
-  // Stall: not a byte while the fault lasts; the clear ends the connection
-  // and other requests are answered meanwhile.
-  {
-    const auto heldRequests = [&] {
-      const std::string log = sim.body("/control/requests");
-      std::size_t count = 0;
-      for (std::size_t at = 0; (at = log.find("GET " + feed + "\n", at)) != std::string::npos;
-           ++at) {
-        ++count;
-      }
-      return count;
-    };
-    sim.body("/control/fault?doc=feed&kind=stall");
-    const std::size_t before = heldRequests();
-    RawAnswer held;
-    std::thread stalled([&] { held = rawGet(sim.port(), feed, 10s); });
-    // The request is logged as it arrives, before its answer is held back.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (heldRequests() == before && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(10ms);
+// Stall: not a byte while the fault lasts; the clear ends the connection and
+// other requests are answered meanwhile.
+TEST_F(SimulatorFaultTest, StallHoldsTheAnswerUntilClearedAndOthersAreAnswered) {
+  const std::string feed = kFeed;
+  const auto heldRequests = [&] {
+    const std::string log = sim.body("/control/requests");
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = log.find("GET " + feed + "\n", at)) != std::string::npos; ++at) {
+      ++count;
     }
-    normal("/quellam/version.txt");
-    sim.body("/control/clear");
-    stalled.join();
-    EXPECT_TRUE(held.closed);
-    EXPECT_EQ(held.bytes.find("HTTP/"), std::string::npos) << held.bytes;
-    normal(feed);
+    return count;
+  };
+  sim.body("/control/fault?doc=feed&kind=stall");
+  const std::size_t before = heldRequests();
+  RawAnswer held;
+  std::thread stalled([&] { held = rawGet(sim.port(), feed, 10s); });
+  // The request is logged as it arrives, before its answer is held back.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (heldRequests() == before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
   }
+  expectNormal("/quellam/version.txt");
+  sim.body("/control/clear");
+  stalled.join();
+  EXPECT_TRUE(held.closed);
+  EXPECT_EQ(held.bytes.find("HTTP/"), std::string::npos) << held.bytes;
+  expectNormal(feed);
+}
 
-  // Unknown faults, the feed's section faults and the configuration's
-  // element faults for another document, and unknown elements, are refused.
+// Unknown faults, the feed's section faults and the configuration's element
+// faults for another document, and unknown elements, are refused.
+TEST_F(SimulatorFaultTest, FaultsThatCannotApplyAreRefused) {
   for (const std::string query :
        {"doc=feed&kind=broken", "doc=config&kind=empty-rows", "doc=pages&kind=html",
         "doc=feed&kind=delay=soon", "doc=feed&kind=missing:MWURL",
@@ -424,7 +439,7 @@ TEST(SimulatorTest, FaultSwitchedAtRunTimeChangesTheAnswerAndClearRestoresIt) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 400) << query;
   }
-  normal(feed);
+  expectNormal(kFeed);
 }
 
 TEST(SimulatorTest, RequestLogListsRequestsInArrivalOrderWithoutControlRequests) {
@@ -477,6 +492,108 @@ TEST(SimulatorTest, StopsCleanlyOnInterruptAndTerminate) {
     ASSERT_TRUE(status) << "signal " << signalNumber << ": still running";
     ASSERT_TRUE(WIFEXITED(*status)) << "signal " << signalNumber << ", status " << *status;
     EXPECT_EQ(WEXITSTATUS(*status), 0);
+  }
+}
+
+// The program's exit status and output (standard output and error) for a
+// command line that makes it end by itself.
+struct Ended {
+  int status = -1;
+  std::string output;
+};
+
+Ended runToEnd(std::vector<std::string> args) {
+  const mw::test::TempDir dir;
+  const std::string outputFile = (dir.path() / "output").string();
+  args.insert(args.begin(), MW_EXCHANGE_SIM);
+  Ended ended;
+  {
+    mw::test::ChildProcess program(args, {}, outputFile);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!program.exited(&ended.status)) {
+      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("still running");
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  std::ifstream in(outputFile);
+  ended.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return ended;
+}
+
+TEST(SimulatorCommandLineTest, HelpListsTheOptionsEveryFaultAndTheControlAddresses) {
+  const Ended help = runToEnd({"--help"});
+  ASSERT_TRUE(WIFEXITED(help.status)) << help.status;
+  EXPECT_EQ(WEXITSTATUS(help.status), 0);
+  EXPECT_TRUE(help.output.starts_with("usage: exchange-sim [options]\n")) << help.output;
+
+  // How each fault is written: the parser reads exactly these, so that a new
+  // kind cannot go without its line in the help.
+  const std::vector<std::string> kinds = {"none",
+                                          "html",
+                                          "html-attr",
+                                          "empty",
+                                          "status500",
+                                          "status503",
+                                          "status503-html",
+                                          "delay=MS",
+                                          "drop",
+                                          "reset",
+                                          "stall",
+                                          "redirect-loop",
+                                          "garbage",
+                                          "oversized",
+                                          "no-sections",
+                                          "one-section",
+                                          "empty-rows",
+                                          "missing:ELEMENT",
+                                          "malformed:ELEMENT",
+                                          "not-well-formed"};
+  const std::vector<std::string_view> served = sim::faultKindNames();
+  EXPECT_EQ(std::set<std::string>(served.begin(), served.end()),
+            std::set<std::string>(kinds.begin(), kinds.end()));
+  for (const std::string& kind : kinds) {
+    EXPECT_NE(help.output.find("\n    " + kind + " "), std::string::npos) << kind;
+  }
+  for (const std::string text :
+       {"--fault DOC=KIND", "/control/fault?doc=DOC&kind=KIND", "kind=none clears it",
+        "/control/clear", "/control/set?doc=D&body=TEXT", "/control/requests", "/control/reset-log",
+        "DOC is one of config, feed, message, version"}) {
+    EXPECT_NE(help.output.find(text), std::string::npos) << text;
+  }
+
+  // Asked for anywhere, even after a bad value, it is all the program does.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-h"}, {"--port", "none", "--help"}, {"--message", "--help"}}) {
+    const Ended other = runToEnd(args);
+    EXPECT_TRUE(WIFEXITED(other.status) && WEXITSTATUS(other.status) == 0) << args[0];
+    EXPECT_EQ(other.output, help.output) << args[0];
+  }
+}
+
+TEST(SimulatorCommandLineTest, BadArgumentIsNamedBeforeTheUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"--port", "70000"}, "bad value for --port: 70000"},
+      {{"--port=-1"}, "bad value for --port: -1"},
+      {{"--seed", "soon"}, "bad value for --seed: soon"},
+      {{"--seed"}, "--seed needs a value"},
+      {{"--colour", "red"}, "unknown option --colour"},
+      {{"--fault", "feed"}, "bad value for --fault: feed"},
+      {{"--fault", "pages=html"}, "bad value for --fault: pages=html"},
+      {{"--fault=feed=missing:MWURL"}, "bad value for --fault: feed=missing:MWURL"},
+      {{"--fault", "config=malformed:NOSUCH"}, "bad value for --fault: config=malformed:NOSUCH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const Ended ended = runToEnd(c.args);
+    ASSERT_TRUE(WIFEXITED(ended.status)) << ended.status;
+    EXPECT_EQ(WEXITSTATUS(ended.status), 2);
+    EXPECT_TRUE(
+        ended.output.starts_with("exchange-sim: " + c.error + "\nusage: exchange-sim [options]\n"))
+        << ended.output;
   }
 }
 

@@ -26,16 +26,25 @@ class QuoteFeedTest : public ::testing::Test {
 };
 
 TEST_F(QuoteFeedTest, AddressIsBaseThenCurThenTheCodeUnchanged) {
+  struct Case {
+    std::string code;
+    std::string url;
+  };
+  const std::vector<Case> cases = {
+      {"EUR", kBase + "&cur=EUR"},
+      {"usd", kBase + "&cur=usd"},
+      {"X Y", kBase + "&cur=X Y"},
+      {"", kBase + "&cur="},
+  };
   http.answerAll(std::string("C|1|2|+#V|Q|R|D#T"));
-  for (const std::string code : {"EUR", "usd", "X Y", ""}) {
-    EXPECT_TRUE(feed.GetConnectionStatus(kBase, code)) << code;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("code '" + c.code + "'");
+    http.requests.clear();
+    EXPECT_TRUE(feed.GetConnectionStatus(kBase, c.code));
+    ASSERT_EQ(http.requests.size(), 1u);
+    EXPECT_EQ(http.requests[0].url, c.url);
+    EXPECT_EQ(http.requests[0].accessType, HttpTransfer::kDirect);
   }
-  ASSERT_EQ(http.requests.size(), 4u);
-  EXPECT_EQ(http.requests[0].url, kBase + "&cur=EUR");
-  EXPECT_EQ(http.requests[1].url, kBase + "&cur=usd");
-  EXPECT_EQ(http.requests[2].url, kBase + "&cur=X Y");
-  EXPECT_EQ(http.requests[3].url, kBase + "&cur=");
-  EXPECT_EQ(http.requests[0].accessType, HttpTransfer::kDirect);
 }
 
 TEST_F(QuoteFeedTest, FetchGoesThroughTheUsersProxyWhenOneIsEnabled) {

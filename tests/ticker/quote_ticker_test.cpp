@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "face_cells.h"
 #include "fakes/fake_face.h"
 #include "fakes/fake_services.h"
 #include "fakes/fake_timer.h"
@@ -21,61 +23,75 @@ namespace {
 const std::string kFeed3 = "C1|L1|P1|+$C2|L2|P2|-$C3|L3|P3|=#V|Q|R|D#T";
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-const std::vector<std::string> kConnectingLook = {
-    "visible lblDate 0",
-    "visible lblContract 0",
-    "visible lblPriceChange 0",
-    "visible lblLTP 0",
-    "visible lblHeading 0",
-    "visible lblValue 0",
-    "visible lblFooterDate 0",
-    "visible imgConnectionBand 1",
-    "visible lblConnectionStatus 1",
-    "color lblConnectionStatus 0,255,0",
-    "caption lblConnectionStatus Trying to connect...",
-    "font lblConnectionStatus Verdana",
+// Waiting for the first answer: the data hidden, the green notice on the band.
+const FaceCells kConnectingLook = {
+    {"lblDate.visible", "0"},
+    {"lblContract.visible", "0"},
+    {"lblPriceChange.visible", "0"},
+    {"lblLTP.visible", "0"},
+    {"lblHeading.visible", "0"},
+    {"lblValue.visible", "0"},
+    {"lblFooterDate.visible", "0"},
+    {"imgConnectionBand.visible", "1"},
+    {"lblConnectionStatus.visible", "1"},
+    {"lblConnectionStatus.color", "0,255,0"},
+    {"lblConnectionStatus.caption", "Trying to connect..."},
+    {"lblConnectionStatus.font", "Verdana"},
 };
 
-const std::vector<std::string> kConnectedLook = {
-    "visible lblDate 1",
-    "visible lblContract 1",
-    "visible lblPriceChange 1",
-    "visible lblLTP 1",
-    "visible lblHeading 1",
-    "visible lblValue 1",
-    "visible lblFooterDate 1",
-    "visible imgConnectionBand 0",
-    "visible imgLogo 0",
-    "visible imgLTPChange 1",
-    "visible lblConnectionStatus 0",
-    "color lblConnectionStatus 0,255,0",
-    "caption lblConnectionStatus Trying to connect...",
-    "font lblConnectionStatus Verdana",
-    "enabled imgUSD 1",
-    "enabled imgEUR 1",
-    "enabled imgGBP 1",
-    "enabled imgJPY 1",
+// Connected: the data shown, the band, logo and notice hidden (the notice
+// reset to the connecting text for the next time), the currency buttons live.
+const FaceCells kConnectedLook = {
+    {"lblDate.visible", "1"},
+    {"lblContract.visible", "1"},
+    {"lblPriceChange.visible", "1"},
+    {"lblLTP.visible", "1"},
+    {"lblHeading.visible", "1"},
+    {"lblValue.visible", "1"},
+    {"lblFooterDate.visible", "1"},
+    {"imgConnectionBand.visible", "0"},
+    {"imgLogo.visible", "0"},
+    {"imgLTPChange.visible", "1"},
+    {"lblConnectionStatus.visible", "0"},
+    {"lblConnectionStatus.color", "0,255,0"},
+    {"lblConnectionStatus.caption", "Trying to connect..."},
+    {"lblConnectionStatus.font", "Verdana"},
+    {"imgUSD.enabled", "1"},
+    {"imgEUR.enabled", "1"},
+    {"imgGBP.enabled", "1"},
+    {"imgJPY.enabled", "1"},
 };
 
-const std::vector<std::string> kErrorLook = {
-    "visible lblDate 0",
-    "visible lblContract 0",
-    "visible lblPriceChange 0",
-    "visible lblLTP 0",
-    "visible lblHeading 0",
-    "visible lblValue 0",
-    "visible lblFooterDate 0",
-    "visible imgConnectionBand 1",
-    "visible imgLogo 1",
-    "visible imgLTPChange 0",
-    "visible lblConnectionStatus 1",
-    "color lblConnectionStatus 255,0,0",
-    "caption lblConnectionStatus Error in Connection...",
-    "font lblConnectionStatus Verdana",
-    "enabled imgUSD 0",
-    "enabled imgEUR 0",
-    "enabled imgGBP 0",
-    "enabled imgJPY 0",
+// No connection: the data hidden, the logo and the red notice on the band,
+// and the currency buttons cannot be clicked.
+const FaceCells kErrorLook = {
+    {"lblDate.visible", "0"},
+    {"lblContract.visible", "0"},
+    {"lblPriceChange.visible", "0"},
+    {"lblLTP.visible", "0"},
+    {"lblHeading.visible", "0"},
+    {"lblValue.visible", "0"},
+    {"lblFooterDate.visible", "0"},
+    {"imgConnectionBand.visible", "1"},
+    {"imgLogo.visible", "1"},
+    {"imgLTPChange.visible", "0"},
+    {"lblConnectionStatus.visible", "1"},
+    {"lblConnectionStatus.color", "255,0,0"},
+    {"lblConnectionStatus.caption", "Error in Connection..."},
+    {"lblConnectionStatus.font", "Verdana"},
+    {"imgUSD.enabled", "0"},
+    {"imgEUR.enabled", "0"},
+    {"imgGBP.enabled", "0"},
+    {"imgJPY.enabled", "0"},
+};
+
+// What a start on kFeed3 for USD shows in the data labels: row 0 and the
+// first footer panel.
+const FaceCells kFeed3FirstRow = {
+    {"lblContract.caption", "C1"},    {"lblLTP.caption", "L1"},
+    {"lblPriceChange.caption", "P1"}, {"imgLTPChange.picture", "up"},
+    {"lblDate.caption", "T"},         {"lblHeading.caption", "Total Value (In Crores)"},
+    {"lblValue.caption", "V"},        {"lblFooterDate.caption", "(USDINR)"},
 };
 
 class QuoteTickerTest : public ::testing::Test {
@@ -99,19 +115,13 @@ class QuoteTickerTest : public ::testing::Test {
   std::string url(const std::string& code) const { return config.MWURL + "&cur=" + code; }
   std::vector<std::string> reports() const { return logs.reports(config.logFolder); }
   std::string caption(Control c) const { return face.at(c).caption; }
-  bool connectedLookShown() const {
-    return face.at(Control::lblContract).visible && !face.at(Control::lblConnectionStatus).visible;
-  }
-  bool errorLookShown() const {
-    return face.at(Control::lblConnectionStatus).caption == "Error in Connection..." &&
-           face.at(Control::lblConnectionStatus).visible && !face.at(Control::lblContract).visible;
-  }
-  // A successful start on the three-row feed, with the log and face records cleared.
+  ::testing::AssertionResult connectedLookShown() const { return faceShows(face, kConnectedLook); }
+  ::testing::AssertionResult errorLookShown() const { return faceShows(face, kErrorLook); }
+  // A successful start on the three-row feed.
   void startConnected() {
     http.answerAll(kFeed3);
     ticker->StartQuoteFeed();
     ASSERT_TRUE(connectedLookShown());
-    face.calls.clear();
   }
 
   LogCapture logs;
@@ -181,36 +191,68 @@ TEST_F(QuoteTickerTest, StartShowsTheFirstRowAndPanelAndTheTimersStepOn) {
   EXPECT_TRUE(reports().empty());
 }
 
-TEST_F(QuoteTickerTest, TheThreeLooksSetEveryCellInOrder) {
-  ticker->OnLoadControls();  // DEFAULTCURR empty: the look only
-  EXPECT_EQ(face.calls, kConnectingLook);
-  EXPECT_TRUE(http.requests.empty());
-
-  face.calls.clear();
-  http.answerAll(kFeed3);
-  ticker->StartQuoteFeed();
-  ASSERT_GE(face.calls.size(), kConnectedLook.size());
-  EXPECT_EQ(std::vector<std::string>(
-                face.calls.begin(),
-                face.calls.begin() + static_cast<std::ptrdiff_t>(kConnectedLook.size())),
-            kConnectedLook);
-
-  face.calls.clear();
-  http.answerAll(std::string());
-  ticker->StartQuoteFeed();
-  EXPECT_EQ(face.calls, kErrorLook);  // the currency buttons cannot be clicked now
+// Each look runs from both settings of every switch and with a stale value in
+// every other cell: a cell it fails to set shows, and so does one it should
+// have left alone.
+TEST_F(QuoteTickerTest, EachLookLeavesItsCellsAndNoOthers) {
+  struct Case {
+    const char* name;
+    std::function<void()> step;
+    FaceCells shown;
+    std::size_t fetches;
+  };
+  const std::vector<Case> cases = {
+      // DEFAULTCURR is empty: the look only.
+      {"connecting", [this] { ticker->OnLoadControls(); }, kConnectingLook, 0},
+      {"connected",
+       [this] {
+         http.answerAll(kFeed3);
+         ticker->StartQuoteFeed();
+       },
+       with(kConnectedLook, kFeed3FirstRow), 1},
+      {"error",
+       [this] {
+         http.answerAll(std::string());
+         ticker->StartQuoteFeed();
+       },
+       kErrorLook, 1},
+  };
+  for (const Case& c : cases) {
+    for (bool switches : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (switches ? ", switches on before" : ", switches off before"));
+      fillStale(face, switches);
+      const FaceCells before = cellsOf(face);
+      const std::size_t fetchesBefore = http.requests.size();
+      c.step();
+      EXPECT_TRUE(faceShows(face, with(before, c.shown)));
+      EXPECT_EQ(http.requests.size() - fetchesBefore, c.fetches);
+    }
+  }
   EXPECT_TRUE(reports().empty());
 }
 
-TEST_F(QuoteTickerTest, ALookThatFailsIsLoggedAndTheCycleGoesOn) {
+TEST_F(QuoteTickerTest, ALookThatFailsStopsThereIsLoggedAndTheCycleGoesOn) {
   face.failWhen = [](const std::string& call) { return call == "visible imgLogo 0"; };
   http.answerAll(kFeed3);
-  ticker->StartQuoteFeed();
-  EXPECT_TRUE(face.at(Control::lblConnectionStatus).visible);  // skipped after the failure
-  EXPECT_TRUE(refresh().running());
-  EXPECT_EQ(caption(Control::lblContract), "C1");
+  // The look's steps before the failing one are done and the rest skipped
+  // (the notice stays up); the row and the panel are shown all the same.
+  const FaceCells lookBeforeTheLogo = {
+      {"lblDate.visible", "1"},        {"lblContract.visible", "1"},
+      {"lblPriceChange.visible", "1"}, {"lblLTP.visible", "1"},
+      {"lblHeading.visible", "1"},     {"lblValue.visible", "1"},
+      {"lblFooterDate.visible", "1"},  {"imgConnectionBand.visible", "0"},
+  };
+  for (bool switches : {false, true}) {
+    SCOPED_TRACE(switches ? "switches on before" : "switches off before");
+    fillStale(face, switches);
+    const FaceCells before = cellsOf(face);
+    ticker->StartQuoteFeed();
+    EXPECT_TRUE(faceShows(face, with(with(before, lookBeforeTheLogo), kFeed3FirstRow)));
+    EXPECT_TRUE(refresh().running());
+  }
   EXPECT_EQ(reports(),
-            (std::vector<std::string>{"OnConnection : Injected failure: visible imgLogo 0"}));
+            (std::vector<std::string>(2, "OnConnection : Injected failure: visible imgLogo 0")));
 }
 
 // The same answer taken by the start path and by the refresh path, after a
@@ -259,8 +301,7 @@ TEST_F(QuoteTickerTest, StartAndRefreshTakeAResponseDifferently) {
       } else {
         ticker->StartQuoteFeed();
         // The start parses over the last snapshot and connects only on a whole parse.
-        EXPECT_EQ(connectedLookShown(), c.startConnects);
-        EXPECT_EQ(errorLookShown(), !c.startConnects);
+        EXPECT_TRUE(c.startConnects ? connectedLookShown() : errorLookShown());
         EXPECT_EQ(check().enabled(), !c.startConnects);
         EXPECT_EQ(dataTimersRunning(), c.startConnects);
         EXPECT_EQ(ticker->snapshot().contractRows, c.rowsAfterStart);
@@ -345,30 +386,35 @@ TEST_F(QuoteTickerTest, ARefusedPeriodIsTrappedByTheRetryTimer) {
 struct ButtonCase {
   Control button;
   std::string code;
-  std::vector<std::string> pictures;  // USD, EUR, GBP, JPY
+  FaceCells pictures;
   std::string handler;
 };
 
+FaceCells buttonPictures(const char* usd, const char* eur, const char* gbp, const char* jpy) {
+  return {{"imgUSD.picture", usd},
+          {"imgEUR.picture", eur},
+          {"imgGBP.picture", gbp},
+          {"imgJPY.picture", jpy}};
+}
+
 TEST_F(QuoteTickerTest, EachButtonSelectsItsCurrencyAndReportsUnderItsOwnName) {
   const std::vector<ButtonCase> cases = {
-      {Control::imgUSD, "USD", {"usd_on", "euro", "gbp", "jpy"}, "imgUSD_Click"},
-      {Control::imgEUR, "EUR", {"usd", "euro_on", "gbp", "jpy"}, "imgEUR_Click"},
-      {Control::imgGBP, "GBP", {"usd", "euro", "gbp_on", "jpy"}, "imgGBP_Click"},
-      {Control::imgJPY, "JPY", {"usd", "euro", "gbp", "jpy_on"}, "imgJPY_Click"},
+      {Control::imgUSD, "USD", buttonPictures("usd_on", "euro", "gbp", "jpy"), "imgUSD_Click"},
+      {Control::imgEUR, "EUR", buttonPictures("usd", "euro_on", "gbp", "jpy"), "imgEUR_Click"},
+      {Control::imgGBP, "GBP", buttonPictures("usd", "euro", "gbp_on", "jpy"), "imgGBP_Click"},
+      {Control::imgJPY, "JPY", buttonPictures("usd", "euro", "gbp", "jpy_on"), "imgJPY_Click"},
   };
   // A period that overflows makes each start fail after its fetch, so the
-  // failure shows which name a click by the user reports under.
+  // failure shows which name a click by the user reports under, and that
+  // the pictures are switched before the start.
   config.CONTRACTREFRESHTIME = kMax;
   http.answerAll(kFeed3);
   for (const ButtonCase& c : cases) {
     SCOPED_TRACE(c.handler);
-    face.calls.clear();
+    fillStale(face, true);
     ticker->onCurrencyClick(c.button);
     EXPECT_EQ(currency, c.code);
-    EXPECT_EQ(std::vector<std::string>(face.calls.begin(), face.calls.begin() + 4),
-              (std::vector<std::string>{
-                  "picture imgUSD " + c.pictures[0], "picture imgEUR " + c.pictures[1],
-                  "picture imgGBP " + c.pictures[2], "picture imgJPY " + c.pictures[3]}));
+    EXPECT_TRUE(faceShows(face, c.pictures));
     EXPECT_EQ(http.requests.back().url, url(c.code));
     EXPECT_EQ(reports().back(), c.handler + " : Overflow");
   }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "face_cells.h"
 #include "fakes/fake_face.h"
 #include "fakes/log_capture.h"
 
@@ -67,42 +70,55 @@ TEST_F(TickerDisplayTest, SignSelectsTheArrowOrLeavesIt) {
   EXPECT_TRUE(reports().empty());
 }
 
+// Each caption is set as soon as its field is read: a short row shows what
+// it has before the missing field stops it, and nothing after.
 TEST_F(TickerDisplayTest, RowsThatCannotBeShownWholeStopAtTheMissingFieldAndKeepTheIndex) {
   struct Case {
     const char* name;
     std::vector<std::string> rows;
     std::int32_t index;
-    std::vector<std::string> calls;
+    FaceCells shown;
     std::int32_t indexAfter;
     bool logged;
   };
   const std::vector<Case> cases = {
-      {"two fields", {"A|1", "B|2|3|+"}, 0, {"caption lblContract A", "caption lblLTP 1"}, 0, true},
+      {"two fields",
+       {"A|1", "B|2|3|+"},
+       0,
+       {{"lblContract.caption", "A"}, {"lblLTP.caption", "1"}},
+       0,
+       true},
       {"empty row", {""}, 0, {}, 0, true},
       {"index past the end", {"A|1|2|+", "B|3|4|-"}, 5, {}, 5, true},
       {"five fields",
        {"A|1|2|-|extra", "B|3|4|+"},
        0,
-       {"caption lblContract A", "caption lblLTP 1", "caption lblPriceChange 2",
-        "picture imgLTPChange down", "caption lblDate 14:32:05"},
+       {{"lblContract.caption", "A"},
+        {"lblLTP.caption", "1"},
+        {"lblPriceChange.caption", "2"},
+        {"imgLTPChange.picture", "down"},
+        {"lblDate.caption", "14:32:05"}},
        1,
        false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    snapshot.contractRows = c.rows;
-    state.contractIndex = c.index;
-    face.calls.clear();
-    const std::size_t before = reports().size();
-    display.SetContractDetails();
-    EXPECT_EQ(face.calls, c.calls);
-    EXPECT_EQ(state.contractIndex, c.indexAfter);
-    const std::vector<std::string> all = reports();
-    if (c.logged) {
-      ASSERT_EQ(all.size(), before + 1);
-      EXPECT_EQ(all.back(), "SetContractDetails : Subscript out of range");
-    } else {
-      EXPECT_EQ(all.size(), before);
+    for (bool switches : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (switches ? ", switches on" : ", switches off"));
+      snapshot.contractRows = c.rows;
+      state.contractIndex = c.index;
+      fillStale(face, switches);
+      const FaceCells before = cellsOf(face);
+      const std::size_t logged = reports().size();
+      display.SetContractDetails();
+      EXPECT_TRUE(faceShows(face, with(before, c.shown)));
+      EXPECT_EQ(state.contractIndex, c.indexAfter);
+      const std::vector<std::string> all = reports();
+      if (c.logged) {
+        ASSERT_EQ(all.size(), logged + 1);
+        EXPECT_EQ(all.back(), "SetContractDetails : Subscript out of range");
+      } else {
+        EXPECT_EQ(all.size(), logged);
+      }
     }
   }
 }
@@ -119,32 +135,42 @@ TEST_F(TickerDisplayTest, AFaceThatRefusesAPictureIsLoggedAndTheIndexKept) {
       (std::vector<std::string>{"SetContractDetails : Injected failure: picture imgLTPChange up"}));
 }
 
+// Only the reference-rate panel shows the date label, even where a look had
+// hidden it; the other two panels leave it as it is.
 TEST_F(TickerDisplayTest, FooterCyclesThroughThreePanels) {
-  face.at(Control::lblFooterDate).visible = false;
-  std::vector<bool> dateVisible;
-  for (int i = 0; i < 4; ++i) {
-    display.SetFooterDetails();
-    dateVisible.push_back(at(Control::lblFooterDate).visible);
-    if (i == 2) face.at(Control::lblFooterDate).visible = false;  // a look hides it again
+  struct Panel {
+    FaceCells shown;
+    std::int32_t phaseAfter;
+  };
+  const Panel value = {{{"lblHeading.caption", "Total Value (In Crores)"},
+                        {"lblValue.caption", "1234.56"},
+                        {"lblFooterDate.caption", "(USDINR)"}},
+                       1};
+  const std::vector<Panel> panels = {
+      value,
+      {{{"lblHeading.caption", "Total Volume (In Lots)"},
+        {"lblValue.caption", "98765"},
+        {"lblFooterDate.caption", "(USDINR)"}},
+       2},
+      {{{"lblHeading.caption", "RBI Reference Rate"},
+        {"lblValue.caption", "83.1234 (USDINR)"},
+        {"lblFooterDate.visible", "1"},
+        {"lblFooterDate.caption", "16-Dec-2026"}},
+       0},
+      value,
+  };
+  for (bool switches : {false, true}) {
+    state.footerPhase = 0;
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+      SCOPED_TRACE("panel " + std::to_string(i) + (switches ? ", switches on" : ", switches off"));
+      fillStale(face, switches);
+      const FaceCells before = cellsOf(face);
+      display.SetFooterDetails();
+      EXPECT_TRUE(faceShows(face, with(before, panels[i].shown)));
+      EXPECT_EQ(state.footerPhase, panels[i].phaseAfter);
+    }
   }
-  EXPECT_EQ(face.calls, (std::vector<std::string>{
-                            "caption lblHeading Total Value (In Crores)",
-                            "caption lblValue 1234.56",
-                            "caption lblFooterDate (USDINR)",
-                            "caption lblHeading Total Volume (In Lots)",
-                            "caption lblValue 98765",
-                            "caption lblFooterDate (USDINR)",
-                            "caption lblHeading RBI Reference Rate",
-                            "caption lblValue 83.1234 (USDINR)",
-                            "visible lblFooterDate 1",
-                            "caption lblFooterDate 16-Dec-2026",
-                            "caption lblHeading Total Value (In Crores)",
-                            "caption lblValue 1234.56",
-                            "caption lblFooterDate (USDINR)",
-                        }));
-  // Only the reference-rate panel shows the date label.
-  EXPECT_EQ(dateVisible, (std::vector<bool>{false, false, true, false}));
-  EXPECT_EQ(state.footerPhase, 1);
+  EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(TickerDisplayTest, FooterNamesTheSelectedCurrency) {
@@ -161,16 +187,22 @@ TEST_F(TickerDisplayTest, FooterFailureKeepsThePhaseAndAnUnknownPhaseDoesNothing
   face.failWhen = [](const std::string& call) { return call.rfind("caption lblValue", 0) == 0; };
   display.SetFooterDetails();
   EXPECT_EQ(state.footerPhase, 1);
+  // The heading before the failing value is shown, the pair after it is not.
+  EXPECT_EQ(at(Control::lblHeading).caption, "Total Volume (In Lots)");
+  EXPECT_EQ(at(Control::lblFooterDate).caption, "Date Time");
   EXPECT_EQ(
       reports(),
       (std::vector<std::string>{"SetFooterDetails : Injected failure: caption lblValue 98765"}));
 
   face.failWhen = nullptr;
-  face.calls.clear();
   state.footerPhase = 3;
-  display.SetFooterDetails();
-  EXPECT_TRUE(face.calls.empty());
-  EXPECT_EQ(state.footerPhase, 3);
+  for (bool switches : {false, true}) {
+    fillStale(face, switches);
+    const FaceCells before = cellsOf(face);
+    display.SetFooterDetails();
+    EXPECT_TRUE(faceShows(face, before));
+    EXPECT_EQ(state.footerPhase, 3);
+  }
   EXPECT_EQ(reports().size(), 1u);
 }
 

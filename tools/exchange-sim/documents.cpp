@@ -1,9 +1,9 @@
 #include "documents.h"
 
-#include <algorithm>
-#include <array>
+#include <map>
 #include <random>
-#include <utility>
+
+#include "config/config_elements.h"
 
 namespace sim {
 namespace {
@@ -28,55 +28,41 @@ std::string xmlEscaped(std::string_view text) {
   return out;
 }
 
-constexpr std::array<std::string_view, 17> kElementNames{"SITEURL",
-                                                         "MARKETURL",
-                                                         "PRURL",
-                                                         "PCURL",
-                                                         "CIRCULARSURL",
-                                                         "EVENTSURL",
-                                                         "CURRENCYUPDATEURL",
-                                                         "MWURL",
-                                                         "NEWSURL",
-                                                         "CHARTURL",
-                                                         "VERSIONURL",
-                                                         "MSGURL",
-                                                         "DOWNLOADURL",
-                                                         "CONTRACTREFRESHTIME",
-                                                         "CONNCHKTIME",
-                                                         "FileName",
-                                                         "DEFAULTCURR"};
-
 }  // namespace
 
 bool isConfigElement(std::string_view name) {
-  return std::find(kElementNames.begin(), kElementNames.end(), name) != kElementNames.end();
+  return mw::configElementIndex(name) < mw::kConfigElements.size();
 }
 
 std::string configDocument(int port, const ConfigValues& values, const ConfigDamage& damage) {
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  const std::array<std::pair<std::string_view, std::string>, 17> elements{{
-      {"SITEURL", base + "/pages/site"},
-      {"MARKETURL", base + "/pages/market"},
-      {"PRURL", base + "/pages/press-release"},
-      {"PCURL", base + "/pages/press-coverage"},
-      {"CIRCULARSURL", base + "/pages/circulars"},
-      {"EVENTSURL", base + "/pages/events"},
-      {"CURRENCYUPDATEURL", base + "/pages/currency-updates"},
-      {"MWURL", base + "/quellam/marketwatch"},
-      {"NEWSURL", base + "/pages/news"},
-      {"CHARTURL", base + "/pages/charts"},
-      {"VERSIONURL", base + "/quellam/version.txt"},
-      {"MSGURL", base + "/quellam/message.txt"},
-      {"DOWNLOADURL", base + "/download/marketwatch-setup"},
-      {"CONTRACTREFRESHTIME", values.contractPeriod},
-      {"CONNCHKTIME", values.reconnectPeriod},
-      {"FileName", "mwconfig.xml"},
-      {"DEFAULTCURR", values.defaultCurrency},
-  }};
+  namespace tag = mw::config_element;
+  const std::map<std::string_view, std::string> elementValues{
+      {tag::SITEURL, base + "/pages/site"},
+      {tag::MARKETURL, base + "/pages/market"},
+      {tag::PRURL, base + "/pages/press-release"},
+      {tag::PCURL, base + "/pages/press-coverage"},
+      {tag::CIRCULARSURL, base + "/pages/circulars"},
+      {tag::EVENTSURL, base + "/pages/events"},
+      {tag::CURRENCYUPDATEURL, base + "/pages/currency-updates"},
+      {tag::MWURL, base + "/quellam/marketwatch"},
+      {tag::NEWSURL, base + "/pages/news"},
+      {tag::CHARTURL, base + "/pages/charts"},
+      {tag::VERSIONURL, base + "/quellam/version.txt"},
+      {tag::MSGURL, base + "/quellam/message.txt"},
+      {tag::DOWNLOADURL, base + "/download/marketwatch-setup"},
+      {tag::CONTRACTREFRESHTIME, values.contractPeriod},
+      {tag::CONNCHKTIME, values.reconnectPeriod},
+      {tag::FileName, "mwconfig.xml"},
+      {tag::DEFAULTCURR, values.defaultCurrency},
+  };
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MWCONFIG>\n";
-  for (const auto& [name, value] : elements) {
+  // In the reader's order. at() throws (the server answers 500) for a name
+  // missing above, so that a new element cannot be left out here unnoticed.
+  for (const std::string_view name : mw::kConfigElements) {
     if (name == damage.missing) continue;
-    const std::string text = name == damage.malformed ? std::string(kMalformedValue) : value;
+    const std::string text =
+        name == damage.malformed ? std::string(kMalformedValue) : elementValues.at(name);
     out += "  <" + std::string(name) + ">" + xmlEscaped(text) + "</" + std::string(name) + ">\n";
   }
   // Every element is complete before the mismatch, so only a reader that

@@ -2,40 +2,81 @@
 
 #include <array>
 #include <charconv>
-#include <utility>
 
 #include "documents.h"
 
 namespace sim {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, FaultKind>, 17> kKinds{{
-    {"none", FaultKind::none},
-    {"html", FaultKind::html},
-    {"html-attr", FaultKind::htmlAttr},
-    {"empty", FaultKind::empty},
-    {"status500", FaultKind::status500},
-    {"no-sections", FaultKind::noSections},
-    {"one-section", FaultKind::oneSection},
-    {"empty-rows", FaultKind::emptyRows},
-    {"drop", FaultKind::drop},
-    {"oversized", FaultKind::oversized},
-    {"reset", FaultKind::reset},
-    {"stall", FaultKind::stall},
-    {"status503", FaultKind::status503},
-    {"status503-html", FaultKind::status503Html},
-    {"redirect-loop", FaultKind::redirectLoop},
-    {"garbage", FaultKind::garbage},
-    {"not-well-formed", FaultKind::notWellFormed},
+// The documents a kind applies to.
+enum class Docs { any, feedOnly, configOnly };
+
+// What follows the kind's prefix ("delay=", "missing:").
+enum class Argument { none, milliseconds, element };
+
+struct KindInfo {
+  std::string_view name;  // as written; an argument's part after "=" or ":" names it
+  FaultKind kind;
+  Argument argument;
+  Docs docs;
+  std::string_view what;
+};
+
+// The parser and the help text both read this table, so that every fault the
+// server takes is described and no description outlives its fault.
+constexpr std::array<KindInfo, 20> kKinds{{
+    {"none", FaultKind::none, Argument::none, Docs::any, "the normal answer (clears the fault)"},
+    {"html", FaultKind::html, Argument::none, Docs::any,
+     "200 with an error page opening \"<html>\""},
+    {"html-attr", FaultKind::htmlAttr, Argument::none, Docs::any,
+     "200 with an error page whose <html> tag has attributes"},
+    {"empty", FaultKind::empty, Argument::none, Docs::any, "200 with an empty body"},
+    {"status500", FaultKind::status500, Argument::none, Docs::any, "500 with a plain-text body"},
+    {"status503", FaultKind::status503, Argument::none, Docs::any, "503 with a plain-text body"},
+    {"status503-html", FaultKind::status503Html, Argument::none, Docs::any,
+     "503 with an HTML error page"},
+    {"delay=MS", FaultKind::delay, Argument::milliseconds, Docs::any,
+     "the normal answer, MS milliseconds late"},
+    {"drop", FaultKind::drop, Argument::none, Docs::any, "the connection closed without an answer"},
+    {"reset", FaultKind::reset, Argument::none, Docs::any,
+     "headers and half the body, then the connection closed"},
+    {"stall", FaultKind::stall, Argument::none, Docs::any,
+     "held without a byte until the fault changes, then closed"},
+    {"redirect-loop", FaultKind::redirectLoop, Argument::none, Docs::any,
+     "302 back to the same address, for ever"},
+    {"garbage", FaultKind::garbage, Argument::none, Docs::any,
+     "200 with 4096 random bytes, NUL among them"},
+    {"oversized", FaultKind::oversized, Argument::none, Docs::any, "200 with a 9 MiB body"},
+    {"no-sections", FaultKind::noSections, Argument::none, Docs::feedOnly,
+     "the contract rows only, no \"#\""},
+    {"one-section", FaultKind::oneSection, Argument::none, Docs::feedOnly,
+     "rows \"#\" footer, no time"},
+    {"empty-rows", FaultKind::emptyRows, Argument::none, Docs::feedOnly, "the rows section empty"},
+    {"missing:ELEMENT", FaultKind::missingElement, Argument::element, Docs::configOnly,
+     "the named element left out"},
+    {"malformed:ELEMENT", FaultKind::malformedElement, Argument::element, Docs::configOnly,
+     "the named element's text is not a value"},
+    {"not-well-formed", FaultKind::notWellFormed, Argument::none, Docs::configOnly,
+     "the root's end tag wrong, all else whole"},
 }};
 
-constexpr std::array<std::pair<std::string_view, FaultKind>, 2> kElementKinds{{
-    {"missing:", FaultKind::missingElement},
-    {"malformed:", FaultKind::malformedElement},
-}};
+// "delay=" of "delay=MS": what a written fault starts with.
+std::string_view prefix(const KindInfo& k) {
+  return k.argument == Argument::none ? k.name : k.name.substr(0, k.name.find_first_of("=:") + 1);
+}
 
-bool feedOnly(FaultKind k) {
-  return k == FaultKind::noSections || k == FaultKind::oneSection || k == FaultKind::emptyRows;
+bool appliesTo(Docs docs, Doc doc) {
+  return docs == Docs::any || (docs == Docs::feedOnly && doc == Doc::feed) ||
+         (docs == Docs::configOnly && doc == Doc::config);
+}
+
+std::optional<std::chrono::milliseconds> milliseconds(std::string_view digits) {
+  unsigned ms = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
+  if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  return std::chrono::milliseconds{ms};
 }
 
 }  // namespace
@@ -49,29 +90,46 @@ std::optional<Doc> parseDoc(std::string_view text) {
 }
 
 std::optional<Fault> parseFault(std::string_view text, Doc doc) {
-  constexpr std::string_view kDelay = "delay=";
-  if (text.starts_with(kDelay)) {
-    const std::string_view digits = text.substr(kDelay.size());
-    unsigned ms = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
-    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) {
-      return std::nullopt;
+  for (const KindInfo& k : kKinds) {
+    const std::string_view start = prefix(k);
+    if (k.argument == Argument::none ? text != start : !text.starts_with(start)) continue;
+    if (!appliesTo(k.docs, doc)) return std::nullopt;
+    const std::string_view argument = text.substr(start.size());
+    switch (k.argument) {
+      case Argument::none:
+        return Fault{k.kind, {}, {}};
+      case Argument::milliseconds: {
+        const std::optional<std::chrono::milliseconds> delay = milliseconds(argument);
+        if (!delay) return std::nullopt;
+        return Fault{k.kind, *delay, {}};
+      }
+      case Argument::element:
+        if (!isConfigElement(argument)) return std::nullopt;
+        return Fault{k.kind, {}, std::string(argument)};
     }
-    return Fault{FaultKind::delay, std::chrono::milliseconds{ms}, {}};
-  }
-  for (const auto& [prefix, kind] : kElementKinds) {
-    if (!text.starts_with(prefix)) continue;
-    const std::string_view element = text.substr(prefix.size());
-    if (doc != Doc::config || !isConfigElement(element)) return std::nullopt;
-    return Fault{kind, {}, std::string(element)};
-  }
-  for (const auto& [name, kind] : kKinds) {
-    if (name != text) continue;
-    if (feedOnly(kind) && doc != Doc::feed) return std::nullopt;
-    if (kind == FaultKind::notWellFormed && doc != Doc::config) return std::nullopt;
-    return Fault{kind, {}, {}};
   }
   return std::nullopt;
+}
+
+std::vector<std::string_view> faultKindNames() {
+  std::vector<std::string_view> names;
+  for (const KindInfo& k : kKinds) names.push_back(k.name);
+  return names;
+}
+
+std::string faultKindHelp() {
+  constexpr std::size_t kNameWidth = 20;
+  std::string out;
+  for (const KindInfo& k : kKinds) {
+    out += "    ";
+    out += k.name;
+    out.append(kNameWidth > k.name.size() ? kNameWidth - k.name.size() : 1, ' ');
+    out += k.what;
+    if (k.docs == Docs::feedOnly) out += " (feed only)";
+    if (k.docs == Docs::configOnly) out += " (config only)";
+    out += '\n';
+  }
+  return out;
 }
 
 }  // namespace sim

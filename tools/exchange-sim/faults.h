@@ -4,33 +4,36 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sim {
 
 // The documents that a fault can be switched on for.
 enum class Doc { config, feed, message, version };
 
+// What a switched-on fault does to a document's answer: see faultKindHelp() (and
+// --help), which describes each kind from the same table the parser reads.
 enum class FaultKind {
   none,
-  html,            // 200 with an error page whose opening tag is plain "<html>"
-  htmlAttr,        // 200 with an error page whose opening tag carries attributes
-  empty,           // 200 with an empty body
-  status500,       // 500 with a short plain-text body
-  noSections,      // feed: the rows only, no "#"
-  oneSection,      // feed: rows "#" footer, no time
-  emptyRows,       // feed: section 0 empty
-  delay,           // the normal answer, late
-  drop,            // the connection is closed without any answer
-  oversized,       // 200 with a 9 MiB body
-  reset,           // 200, the headers and half the body, then the connection is closed
-  stall,           // not a byte until the fault is cleared (or 30 s), then the connection is closed
-  status503,       // 503 with a short plain-text body
-  status503Html,   // 503 with an HTML error page
-  redirectLoop,    // 302 back to the same address, for ever
-  garbage,         // 200 with random bytes, NUL included
-  missingElement,  // config: the named element left out
-  malformedElement,  // config: the named element's text is not a value at all
-  notWellFormed,     // config: every element, but the root's end tag does not match
+  html,
+  htmlAttr,
+  empty,
+  status500,
+  noSections,
+  oneSection,
+  emptyRows,
+  delay,
+  drop,
+  oversized,
+  reset,
+  stall,
+  status503,
+  status503Html,
+  redirectLoop,
+  garbage,
+  missingElement,
+  malformedElement,
+  notWellFormed,
 };
 
 struct Fault {
@@ -45,5 +48,12 @@ std::optional<Doc> parseDoc(std::string_view text);
 // fault or when the fault cannot apply to the document (the feed's section
 // faults, the configuration's element faults).
 std::optional<Fault> parseFault(std::string_view text, Doc doc);
+
+// Every kind as it is written ("html", "delay=MS", "missing:ELEMENT", ...).
+std::vector<std::string_view> faultKindNames();
+
+// One line per kind: how it is written, what it does, and the documents it
+// applies to when not all of them.
+std::string faultKindHelp();
 
 }  // namespace sim

@@ -41,14 +41,24 @@ const Market* findMarket(std::string_view code) {
 constexpr std::array<std::string_view, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::string twoDigits(unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+// Texts are built by appending: GCC 12 at -O3 raises a bogus -Wrestrict on
+// "literal" + std::string (libstdc++ inserts at the front).
+std::string twoDigits(unsigned v) {
+  std::string out(v < 10 ? "0" : "");
+  out += std::to_string(v);
+  return out;
+}
 
 // A scaled integer as a decimal text, e.g. 845025 with scale 10000 -> "84.5025".
 std::string fixed(std::int64_t v, std::int64_t scale, std::size_t decimals) {
-  std::int64_t magnitude = std::abs(v);
-  std::string fraction = std::to_string(magnitude % scale);
-  fraction.insert(0, decimals - fraction.size(), '0');
-  return (v < 0 ? "-" : "") + std::to_string(magnitude / scale) + "." + fraction;
+  const std::int64_t magnitude = std::abs(v);
+  const std::string fraction = std::to_string(magnitude % scale);
+  std::string out(v < 0 ? "-" : "");
+  out += std::to_string(magnitude / scale);
+  out += '.';
+  out.append(decimals - fraction.size(), '0');
+  out += fraction;
+  return out;
 }
 
 std::string_view monthName(const year_month_day& d) {
