@@ -1,22 +1,57 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the gadget, its simulator and its tests need.
 # Safe to run again: only missing packages are installed.
+#
+#   install-deps.sh [GROUP...]     with no group: all of them
+#
+#   build     compilers, CMake, Qt, libcurl, pugixml, cpp-httplib: the gadget
+#             and the simulator
+#   desktop   the throw-away X desktop (scripts/desktop-session.sh), xdotool,
+#             ImageMagick for screenshots, and a font
+#   demo      build + desktop: what scripts/demo.sh takes
+#   package   build + desktop, and what building and checking the Debian
+#             package takes
+#   bench     build + desktop, Google Benchmark and python3
+#   test      everything the tests take: the above, Google Test, clang for
+#             the fuzzers, MinGW-w64 and Wine for the Windows side, xrandr
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config clang-format
+build=(
+  build-essential cmake pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils openbox trayer xdotool imagemagick
-  tinyproxy fonts-dejavu-core curl python3
+)
+desktop=(xvfb xauth x11-utils openbox trayer xdotool imagemagick fonts-dejavu-core)
+demo=("${build[@]}" "${desktop[@]}")
+package=("${build[@]}" "${desktop[@]}" dpkg-dev file desktop-file-utils)
+bench=("${build[@]}" "${desktop[@]}" libbenchmark-dev python3)
+test=(
+  "${package[@]}" "${bench[@]}"
+  clang-format libgtest-dev libgmock-dev
+  tinyproxy curl x11-xserver-utils weston qt6-wayland openssl
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine64
-  dpkg-dev file desktop-file-utils
 )
 
+(($#)) || set -- test
+packages=()
+for group in "$@"; do
+  case $group in
+    build) packages+=("${build[@]}") ;;
+    desktop) packages+=("${desktop[@]}") ;;
+    demo) packages+=("${demo[@]}") ;;
+    package) packages+=("${package[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
+    test | all) packages+=("${test[@]}") ;;
+    *)
+      echo "usage: $0 [build|desktop|demo|package|bench|test]..." >&2
+      exit 2
+      ;;
+  esac
+done
+
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package from end to end: builds it (Release, against the
-# simulator's address, the default), installs it on this machine with apt-get,
-# checks its files, runs the INSTALLED gadget as an unprivileged user on a
-# private X display against the simulator, then removes the package and checks
-# that its files are gone.
+# simulator on a loopback port that this run's simulator holds from the start,
+# so that no fixed port need be free), installs it on this machine with
+# apt-get, checks its files, runs the INSTALLED gadget as an unprivileged user
+# on a private X desktop (scripts/desktop-session.sh) against the simulator,
+# then removes the package and checks that its files are gone.
 #
 # Whatever fails, the machine is left as it was found: the processes stopped,
 # the package and anything apt-get pulled in with it removed, the throwaway
@@ -11,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh package
 
 package=zelora-marketwatch
 build=${PACKAGE_BUILD_DIR:-build/package}
@@ -32,7 +33,9 @@ installed_now() { dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 
 
 tmp=$(mktemp -d /tmp/mw-package-test.XXXXXX)
 chmod 755 "$tmp" # apt's download user and the throwaway user read from here
-pids=()
+sim=""
+gadget=""
+display=""
 installed=0
 extras=()
 user=""
@@ -46,8 +49,19 @@ cleanup() {
       [[ -s $f ]] && { echo "--- $f" >&2; tail -n 20 "$f" >&2; }
     done
   fi
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  # The gadget while its X server still runs, then its desktop, then the
+  # simulator it talks to.
+  if [[ -n $gadget ]]; then
+    kill -TERM "$gadget" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$gadget" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$gadget" 2>/dev/null
+    wait "$gadget" 2>/dev/null
+  fi
+  [[ -n $display ]] && scripts/desktop-session.sh stop "$display"
+  if [[ -n $sim ]]; then
+    kill -TERM "$sim" 2>/dev/null
+    wait "$sim" 2>/dev/null
+  fi
   if ((installed)) && installed_now; then "${apt[@]}" remove "$package" >/dev/null; fi
   ((${#extras[@]})) && "${apt[@]}" remove "${extras[@]}" >/dev/null
   ((created_user)) && "${sudo[@]}" userdel --remove "$user" 2>/dev/null
@@ -59,14 +73,32 @@ trap 'exit 130' INT TERM
 
 # --- The package -------------------------------------------------------------
 
-step "Building the package in $build"
+# The package asks the simulator at an address fixed when it is built: the
+# simulator takes a free port first and holds it until the end.
+step "Building the simulator in $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMW_BUILD_TESTS=OFF \
   -DMW_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target exchange-sim
+
+step "Simulator on a free loopback port, with a feed that has no sections"
+"$build/tools/exchange-sim/exchange-sim" --port 0 --port-file "$tmp/port" \
+  --fault feed=no-sections >"$tmp/exchange-sim.log" 2>&1 &
+sim=$!
+for _ in $(seq 100); do
+  [[ -s $tmp/port ]] && break
+  kill -0 "$sim" 2>/dev/null || break
+  sleep 0.1
+done
+port=$(cat "$tmp/port" 2>/dev/null || true)
+[[ $port =~ ^[0-9]+$ ]] || fail "the simulator did not start"
+config_url=http://127.0.0.1:$port/quellam/mwconfig.xml
+echo "listening on 127.0.0.1:$port"
+
+step "Building the package in $build for $config_url"
+cmake -S . -B "$build" -DMW_CONFIG_URL="$config_url" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-config_url=$(sed -n 's/^MW_CONFIG_URL:STRING=//p' "$build/CMakeCache.txt")
-[[ $config_url =~ ^http://127\.0\.0\.1:([0-9]+)/ ]] ||
-  fail "$build is configured for $config_url, not for the simulator on loopback"
-port=${BASH_REMATCH[1]}
+[[ $(sed -n 's/^MW_CONFIG_URL:STRING=//p' "$build/CMakeCache.txt") == "$config_url" ]] ||
+  fail "$build is not configured for $config_url"
 
 rm -f "$build/${package}"_*.deb
 (cd "$build" && cpack -G DEB)
@@ -162,38 +194,15 @@ run=$tmp/run
 mkdir -m 700 "$run"
 if ((created_user)); then chown "$user:" "$run"; fi
 
-step "Simulator on 127.0.0.1:$port, with a feed that has no sections"
-"$build/tools/exchange-sim/exchange-sim" --port "$port" --fault feed=no-sections \
-  >"$tmp/exchange-sim.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  grep -q listening "$tmp/exchange-sim.log" 2>/dev/null && break
-  kill -0 "${pids[-1]}" 2>/dev/null || break
-  sleep 0.1
-done
-grep -q listening "$tmp/exchange-sim.log" || fail "the simulator did not start (is port $port in use?)"
-
-n=120
-while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
-display=:$n
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do DISPLAY=$display xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
-DISPLAY=$display openbox >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-DISPLAY=$display trayer --edge bottom --align right --SetDockType true --SetPartialStrut true \
-  --widthtype request --height 40 --transparent false --tint 0x303030 >/dev/null 2>&1 &
-pids+=($!)
+kill -0 "$sim" 2>/dev/null || fail "the simulator has ended"
+step "Starting a desktop"
+display=$(scripts/desktop-session.sh start --owner $$) || fail "the desktop did not start"
+echo "on $display"
 
 step "Starting /usr/bin/$package as $user on $display"
 (cd "$run" && exec env -i "${user_env[@]}" PATH=/usr/bin:/bin DISPLAY="$display" TMPDIR="$run" \
   XDG_RUNTIME_DIR="$run" "${as_user[@]}" "/usr/bin/$package") >"$tmp/gadget.log" 2>&1 &
 gadget=$!
-pids+=("$gadget")
 
 window=""
 for _ in $(seq 300); do
@@ -229,6 +238,9 @@ kill -TERM "$gadget"
 for _ in $(seq 100); do kill -0 "$gadget" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$gadget" 2>/dev/null && fail "the gadget did not end on SIGTERM"
 wait "$gadget" || fail "the gadget ended with status $?"
+gadget=""
+scripts/desktop-session.sh stop "$display"
+display=""
 
 # --- Removing ------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <sstream>
 #include <string>
 
 #include "e2e/gadget_session.h"
@@ -28,12 +29,16 @@ std::string where(const GadgetSession& s) {
          std::to_string(g[1]);
 }
 
-// The panel's window: the one client that reserves a strut.
+// The panel's window: the one of trayer's windows that reserves a strut.
 std::string panelWindow(GadgetSession& s) {
-  const std::string ids = s.x().run(
-      "for w in $(xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,//g'); do "
-      "xprop -id $w _NET_WM_STRUT_PARTIAL | grep -q = && echo $w; done");
-  return ids.substr(0, ids.find('\n'));
+  std::stringstream ids(s.x().run("xdotool search --classname '^panel$'"));
+  for (std::string id; std::getline(ids, id);) {
+    if (!id.empty() &&
+        s.x().run("xprop -id " + id + " _NET_WM_STRUT_PARTIAL").find('=') != std::string::npos) {
+      return id;
+    }
+  }
+  return "";
 }
 
 // Resizes the panel as a panel does: by the strut it reserves along the
