@@ -44,13 +44,15 @@ class GadgetSession {
     bool startGadget = true;
     std::vector<std::string> gadgetEnv = {};  // more NAME=value for the gadget
     std::string qtPlatform = "xcb";           // "" leaves the choice to the gadget
+    std::filesystem::path runtimeDir = {};    // the user's runtime folder; "": one of its own
   };
 
   explicit GadgetSession(Options options)
       : x_(options.withTray),
         sim_(simArgs(options.simulatorArgs)),
         gadgetEnv_(options.gadgetEnv),
-        qtPlatform_(options.qtPlatform) {
+        qtPlatform_(options.qtPlatform),
+        runtimeDir_(options.runtimeDir.empty() ? dir_.path() / "runtime" : options.runtimeDir) {
     std::filesystem::copy_file(MW_E2E_GADGET, dir_.path() / "zelora-marketwatch");
     std::filesystem::create_directories(dir_.path() / "bin");
     std::filesystem::create_directories(dir_.path() / "runtime");
@@ -70,7 +72,7 @@ class GadgetSession {
         "MW_E2E_CONFIG_URL=" + sim_.url("/quellam/mwconfig.xml"),
         "MW_E2E_FACE_FILE=" + (dir_.path() / "face.txt").string(),
         "QT_QPA_PLATFORM=" + qtPlatform_,
-        "XDG_RUNTIME_DIR=" + (dir_.path() / "runtime").string(),
+        "XDG_RUNTIME_DIR=" + runtimeDir_.string(),
         "TMPDIR=" + dir_.path().string(),
         "http_proxy=",
         "HTTP_PROXY=",
@@ -168,6 +170,7 @@ class GadgetSession {
   Simulator sim_;
   std::vector<std::string> gadgetEnv_;
   std::string qtPlatform_;
+  std::filesystem::path runtimeDir_;
   std::vector<std::unique_ptr<ChildProcess>> gadgets_;
 };
 

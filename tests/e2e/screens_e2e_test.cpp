@@ -83,5 +83,16 @@ TEST(ScreensE2E, AGrownPanelPushesTheWindowUpAndAShrunkOneLeavesItWhereItIs) {
   EXPECT_TRUE(eventually([&] { return placedAt(s, {kHome[0], 768 - 100 - 223}); })) << where(s);
 }
 
+// One gadget per desktop session: a second desktop of the same user, with the
+// same runtime folder, gets a gadget of its own.
+TEST(ScreensE2E, EachDesktopOfOneUserHasItsOwnGadget) {
+  GadgetSession first({});
+  ASSERT_TRUE(eventually([&] { return placedAt(first, kHome); })) << first.file("gadget-0.out");
+  GadgetSession second({.simulatorArgs = {}, .runtimeDir = first.dir() / "runtime"});
+  ASSERT_TRUE(eventually([&] { return placedAt(second, kHome); })) << second.file("gadget-0.out");
+  EXPECT_FALSE(first.gadget().exited());
+  EXPECT_FALSE(second.gadget().exited());
+}
+
 }  // namespace
 }  // namespace mw
