@@ -1,5 +1,7 @@
 #include "app/frm_vov_eredi.h"
 
+#include <utility>
+
 #include "app/placement.h"
 #include "platform/failure.h"
 #include "support/text.h"
@@ -60,7 +62,7 @@ void frmVovEredi::createPopupMenu() {
 
 void frmVovEredi::Form_Load() noexcept {
   const int run = ++startupRuns_;
-  try {
+  loadStep(run, [&] {
     if (p_.singleInstance.previousInstanceRunning()) {
       // A second instance brings the first to the front and ends, whether or
       // not the request reached it.
@@ -74,36 +76,69 @@ void frmVovEredi::Form_Load() noexcept {
     }
     cleanup_.DeleteStartUpFolderFiles();
     p_.window.setAppTitle(kAppTitle);
-    ticker_.OnLoadControls();
-    p_.window.makeTopmost();
-    placeAboveTaskbar();
-    p_.window.show();
-    p_.window.repaint();
-    if (!trayAdded_) {
-      tray_.addIcon();
-      trayAdded_ = true;
-    }
-    if (!configFile_.ReadConfigFile()) {
-      // After a retry the repeated start-up's outcome stands, whatever it was.
-      if (startupRuns_ == run) unload();
-      return;
-    }
-    notices_.ShowServerMessage();
-    notices_.CheckForNewVersion();
-    ticker_.OnLoadControls();
-    createPopupMenu();
-    ticker_.setCheckConnectionPeriod(config_.CONNCHKTIME);
-    ticker_.StartQuoteFeed();
-    p_.window.show();
-    p_.window.repaint();
+    ticker_.OnLoadControls([this, run] { loadStep(run, [&] { placeAndReadConfiguration(run); }); });
+  });
+}
+
+// Each step of the start-up that follows a fetch runs when the fetch has
+// completed, under the sequence's one failure trap. An unload in between, or
+// a repeated start-up that took over, ends the sequence there.
+template <class Step>
+void frmVovEredi::loadStep(int run, Step&& step) noexcept {
+  if (unloaded_ || run != startupRuns_) return;
+  try {
+    std::forward<Step>(step)();
   } catch (...) {
     reportProgram_("Form_Load()", describe(std::current_exception()));
   }
 }
 
+void frmVovEredi::placeAndReadConfiguration(int run) {
+  p_.window.makeTopmost();
+  placeAboveTaskbar();
+  p_.window.show();
+  p_.window.repaint();
+  if (!trayAdded_) {
+    tray_.addIcon();
+    trayAdded_ = true;
+  }
+  configFile_.ReadConfigFile([this, run](bool read) {
+    if (unloaded_) return;
+    if (!read) {
+      // After a retry the repeated start-up's outcome stands, whatever it was.
+      if (startupRuns_ == run) {
+        configurationUnread_ = true;
+        unload();
+      }
+      return;
+    }
+    loadStep(run, [&] {
+      notices_.ShowServerMessage([this, run] {
+        loadStep(run, [&] {
+          notices_.CheckForNewVersion([this, run] {
+            loadStep(run, [&] {
+              ticker_.OnLoadControls([this, run] { loadStep(run, [&] { startFeed(); }); });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+void frmVovEredi::startFeed() {
+  createPopupMenu();
+  ticker_.setCheckConnectionPeriod(config_.CONNCHKTIME);
+  ticker_.StartQuoteFeed("Form_Load()");
+  p_.window.show();
+  p_.window.repaint();
+}
+
 void frmVovEredi::unload() noexcept {
   if (unloaded_) return;
   unloaded_ = true;
+  // A fetch of the start-up in flight never completes now.
+  access_.cancel();
   ticker_.stop();
   try {
     p_.window.unload();
@@ -156,6 +191,9 @@ void frmVovEredi::onClick(Control control) {
 
 void frmVovEredi::onMouseDown(Control control, std::int16_t button, std::int16_t shift, float x,
                               float y) {
+  // The menu exists once the start-up has built it; before, a right-click
+  // does nothing.
+  if (button == 2 && !cP_) return;
   if (!unloaded_ && Dragging::isRouted(control)) drag_.MouseDown(button, shift, x, y);
 }
 
@@ -170,6 +208,9 @@ void frmVovEredi::onMouseUp(Control control, std::int16_t button, std::int16_t s
 }
 
 void frmVovEredi::Form_MouseMove(std::int16_t button, std::int16_t shift, float x, float y) {
+  if (!cP_ && TrayState::messageCode(x, p_.window.twipsPerPixelX()) == TrayIcon::kRightButtonUp) {
+    return;  // no menu yet to show
+  }
   if (!unloaded_) tray_.Form_MouseMove(button, shift, x, y);
 }
 

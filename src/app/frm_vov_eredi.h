@@ -58,8 +58,11 @@ class frmVovEredi final : public WindowEvents {
   // A later start of the program asked this one to come to the front.
   void activate() noexcept;
 
-  // Ends the program: the timers stop and the window is unloaded.
+  // Ends the program: the timers stop, no fetch completes any more and the
+  // window is unloaded.
   void unload() noexcept;
+  // The program ended because the configuration could not be read.
+  bool configurationUnread() const { return configurationUnread_; }
 
   const ConfigSettings& settings() const { return config_; }
   const Rect& taskbarRect() const { return taskbarRect_; }
@@ -67,6 +70,10 @@ class frmVovEredi final : public WindowEvents {
   PopupMenuObject* menu() const { return cP_.get(); }
 
  private:
+  template <class Step>
+  void loadStep(int run, Step&& step) noexcept;
+  void placeAndReadConfiguration(int run);
+  void startFeed();
   void placeAboveTaskbar();
   void createPopupMenu();
 
@@ -95,6 +102,7 @@ class frmVovEredi final : public WindowEvents {
   int startupRuns_ = 0;
   bool trayAdded_ = false;
   bool unloaded_ = false;
+  bool configurationUnread_ = false;
   bool placed_ = false;  // the start-up has placed the window above the taskbar
 };
 

@@ -113,22 +113,47 @@ void ConfigFile::parse(const std::string& body) {
   }
 }
 
-bool ConfigFile::ReadConfigFile() noexcept {
+void ConfigFile::ReadConfigFile(std::function<void(bool)> done) noexcept {
+  const auto failed = [this](const std::string& description) {
+    c_.log.WriteLog(c_.programFolder, "ReadConfigFile", description, "0");
+  };
   try {
-    const std::string body = c_.access.OpenURL(c_.configUrl);
-    if (body.empty() || containsHtmlPage(body)) {
-      const MessageResult answer =
-          c_.messageBox.show(kFailureText, kFailureTitle, MessageButtons::YesNo, MessageIcon::None);
-      if (answer == MessageResult::Yes) {
-        // The repeated start-up decides the outcome; this call reads nothing.
-        if (c_.retryStartup) c_.retryStartup();
-        return false;
+    c_.access.OpenURL(c_.configUrl, [this, done, failed](FetchResult result) {
+      if (!result.ok) {
+        // No document at all (refused, unresolved, timed out, an error
+        // status): logged, then the same retry as for an error page.
+        failed(result.failure);
+        done(offerRetry());
+        return;
       }
-      c_.log.WriteLog(c_.programFolder, "Config File not found: MWConfig.xml", "ERROR: ", "");
+      if (result.body.empty() || containsHtmlPage(result.body)) {
+        done(offerRetry());
+        return;
+      }
+      try {
+        parse(result.body);
+        done(true);
+      } catch (...) {
+        failed(describe(std::current_exception()));
+        done(false);
+      }
+    });
+  } catch (...) {
+    failed(describe(std::current_exception()));
+    done(false);
+  }
+}
+
+bool ConfigFile::offerRetry() noexcept {
+  try {
+    const MessageResult answer =
+        c_.messageBox.show(kFailureText, kFailureTitle, MessageButtons::YesNo, MessageIcon::None);
+    if (answer == MessageResult::Yes) {
+      // The repeated start-up decides the outcome; this call reads nothing.
+      if (c_.retryStartup) c_.retryStartup();
       return false;
     }
-    parse(body);
-    return true;
+    c_.log.WriteLog(c_.programFolder, "Config File not found: MWConfig.xml", "ERROR: ", "");
   } catch (...) {
     c_.log.WriteLog(c_.programFolder, "ReadConfigFile", describe(std::current_exception()), "0");
   }

@@ -30,8 +30,10 @@ class ConfigFile {
 
   explicit ConfigFile(Context context) : c_(std::move(context)) {}
 
-  // True when all 17 elements were found. Never raises.
-  bool ReadConfigFile() noexcept;
+  // Fetches and reads the document, then completes into `done`: true when
+  // all 17 elements were found. A document that cannot be had offers the
+  // user a retry. Never raises.
+  void ReadConfigFile(std::function<void(bool)> done) noexcept;
 
   static constexpr const char* kFailureText =
       "Config setting not found, please try again. Please check the internet connection, "
@@ -40,6 +42,8 @@ class ConfigFile {
 
  private:
   void parse(const std::string& body);
+  // The failure dialog: Yes runs the start-up again, No logs. Gives false.
+  bool offerRetry() noexcept;
 
   Context c_;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "platform/failure.h"
 #include "support/text.h"
@@ -45,7 +46,7 @@ std::string InternetAccess::GetProxyIP() { return proxyPiece(0); }
 
 std::string InternetAccess::GetProxyPort() { return proxyPiece(1); }
 
-std::string InternetAccess::OpenURL(const std::string& url) {
+void InternetAccess::OpenURL(const std::string& url, HttpTransfer::Completion done) {
   if (IsProxyExist()) {
     const std::string host = GetProxyIP();
     const std::string port = GetProxyPort();
@@ -54,7 +55,9 @@ std::string InternetAccess::OpenURL(const std::string& url) {
   } else {
     transfer_.setAccessType(HttpTransfer::kDirect);
   }
-  return transfer_.OpenURL(url);
+  transfer_.OpenURL(url, std::move(done));
 }
+
+void InternetAccess::cancel() noexcept { transfer_.cancel(); }
 
 }  // namespace mw

@@ -21,9 +21,11 @@ class InternetAccess {
   std::string GetProxyIP();
   std::string GetProxyPort();
 
-  // The access preamble, then the fetch. Raises what the preamble or the
-  // transfer raises.
-  std::string OpenURL(const std::string& url);
+  // The access preamble, then the fetch, which completes into `done`.
+  // Raises what the preamble or the start of the transfer raises.
+  void OpenURL(const std::string& url, HttpTransfer::Completion done);
+  // Drops the fetch in flight: its completion never runs.
+  void cancel() noexcept;
 
  private:
   std::string proxyPiece(std::size_t piece);

@@ -30,35 +30,51 @@ void refuseUnlessWebAddress(const std::string& address) {
 
 }  // namespace
 
-void ServerNotices::ShowServerMessage() noexcept {
-  trapped(report_, "ShowServerMessage", [&] {
-    const std::string body = access_.OpenURL(settings_.MSGURL);
-    if (rejected(body)) return;
-    messageBox_.show(body, kTitle, MessageButtons::Ok, MessageIcon::Information);
+void ServerNotices::ShowServerMessage(std::function<void()> done) noexcept {
+  const bool started = trapped(report_, "ShowServerMessage", [&] {
+    access_.OpenURL(settings_.MSGURL, [this, done](FetchResult result) {
+      trapped(report_, "ShowServerMessage", [&] {
+        if (!result.ok) throw Failure(result.failure);
+        if (rejected(result.body)) return;
+        messageBox_.show(result.body, kTitle, MessageButtons::Ok, MessageIcon::Information);
+      });
+      done();
+    });
   });
+  if (!started) done();
 }
 
-void ServerNotices::CheckForNewVersion() noexcept {
-  trapped(report_, "CheckForNewVersion", [&] {
-    const std::string body = access_.OpenURL(settings_.VERSIONURL);
-    if (rejected(body)) return;
-    const std::vector<std::string> pieces = splitText(body, "$$");
-    // Any difference prompts, a lower server version too: the server says
-    // which version is current.
-    if (pieces.front() == version_) return;
-    if (pieces.size() < 2) {
-      throw Failure("The version document differs from " + version_ +
-                    " but has no \"$$\" and so no prompt");
-    }
-    if (messageBox_.show(pieces[1], kTitle, MessageButtons::YesNo, MessageIcon::None) !=
-        MessageResult::Yes) {
-      return;
-    }
-    refuseUnlessWebAddress(settings_.DOWNLOADURL);
-    // The default browser fetches the new version; what it does then is its
-    // own affair, so the shell's answer is not looked at.
-    shell_.ShellExecute(0, "open", settings_.DOWNLOADURL, "", "", 1);
+void ServerNotices::CheckForNewVersion(std::function<void()> done) noexcept {
+  const bool started = trapped(report_, "CheckForNewVersion", [&] {
+    access_.OpenURL(settings_.VERSIONURL, [this, done](FetchResult result) {
+      trapped(report_, "CheckForNewVersion", [&] {
+        if (!result.ok) throw Failure(result.failure);
+        offerNewVersion(result.body);
+      });
+      done();
+    });
   });
+  if (!started) done();
+}
+
+void ServerNotices::offerNewVersion(const std::string& body) {
+  if (rejected(body)) return;
+  const std::vector<std::string> pieces = splitText(body, "$$");
+  // Any difference prompts, a lower server version too: the server says
+  // which version is current.
+  if (pieces.front() == version_) return;
+  if (pieces.size() < 2) {
+    throw Failure("The version document differs from " + version_ +
+                  " but has no \"$$\" and so no prompt");
+  }
+  if (messageBox_.show(pieces[1], kTitle, MessageButtons::YesNo, MessageIcon::None) !=
+      MessageResult::Yes) {
+    return;
+  }
+  refuseUnlessWebAddress(settings_.DOWNLOADURL);
+  // The default browser fetches the new version; what it does then is its
+  // own affair, so the shell's answer is not looked at.
+  shell_.ShellExecute(0, "open", settings_.DOWNLOADURL, "", "", 1);
 }
 
 }  // namespace mw

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -26,10 +27,15 @@ class ServerNotices {
         report_(report),
         version_(std::move(version)) {}
 
-  void ShowServerMessage() noexcept;
-  void CheckForNewVersion() noexcept;
+  // Each fetches its document, shows what it says and then completes into
+  // `done`, whatever happened on the way.
+  void ShowServerMessage(std::function<void()> done) noexcept;
+  void CheckForNewVersion(std::function<void()> done) noexcept;
 
  private:
+  // The version document's prompt and the download. Raises.
+  void offerNewVersion(const std::string& body);
+
   InternetAccess& access_;
   MessageBox& messageBox_;
   Shell& shell_;

@@ -32,7 +32,10 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
   QtTrayIcon tray(window.windowIcon(), [&window](int code) { window.deliverTrayMessage(code); });
   QtPopupMenuFactory menus;
   QtMessageBox messageBox;
-  CurlTransfer http;
+  // Transfers complete on the window's thread, as queued calls.
+  CurlTransfer http([](std::function<void()> task) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+  });
   if (httpTimeout) http.setTimeout(*httpTimeout);
   SystemServices system = makeSystemServices();
   PugiXmlReader xml;
@@ -70,7 +73,9 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
   QTimer::singleShot(0, &window, [&form] { form.Form_Load(); });
   const int rc = QApplication::exec();
   window.setEvents(nullptr);
-  return rc;
+  // Without its configuration the gadget could not run: a failure to whoever
+  // started it, such as a session's autostart.
+  return form.configurationUnread() ? 1 : rc;
 }
 
 }  // namespace mw

@@ -10,16 +10,23 @@
 
 namespace mw {
 
-bool QuoteFeed::GetConnectionStatus(std::string sMWURL, std::string sCurrency) noexcept {
+void QuoteFeed::GetConnectionStatus(std::string sMWURL, std::string sCurrency,
+                                    std::function<void(bool)> done) noexcept {
   lastFeedText_.clear();
-  bool valid = false;
-  trapped(report_, "GetConnectionStatus", [&] {
+  const bool started = trapped(report_, "GetConnectionStatus", [&] {
     // The code goes out exactly as selected: no encoding, no check against
     // the four known codes.
-    lastFeedText_ = access_.OpenURL(sMWURL + "&cur=" + sCurrency);
-    valid = !lastFeedText_.empty() && !containsHtmlPage(lastFeedText_);
+    access_.OpenURL(sMWURL + "&cur=" + sCurrency, [this, done](FetchResult result) {
+      if (!result.ok) {
+        report_("GetConnectionStatus", result.failure);
+        done(false);
+        return;
+      }
+      lastFeedText_ = std::move(result.body);
+      done(!lastFeedText_.empty() && !containsHtmlPage(lastFeedText_));
+    });
   });
-  return valid;
+  if (!started) done(false);
 }
 
 bool QuoteFeed::GetZeloraUrlData(std::string strUrlData) noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "config/internet_access.h"
@@ -15,10 +16,14 @@ class QuoteFeed {
   QuoteFeed(InternetAccess& access, QuoteSnapshot& snapshot, const Reporter& report)
       : access_(access), snapshot_(snapshot), report_(report) {}
 
-  // Fetches sMWURL + "&cur=" + sCurrency into lastFeedText. True when the body
-  // is a feed: not empty and no HTML page. A failed fetch is logged and gives
-  // false with lastFeedText empty.
-  bool GetConnectionStatus(std::string sMWURL, std::string sCurrency) noexcept;
+  // Fetches sMWURL + "&cur=" + sCurrency into lastFeedText and completes into
+  // `done`: true when the body is a feed (not empty and no HTML page). A
+  // failed fetch is logged and gives false with lastFeedText empty. `done`
+  // never runs when the fetch is cancelled.
+  void GetConnectionStatus(std::string sMWURL, std::string sCurrency,
+                           std::function<void(bool)> done) noexcept;
+  // Drops the fetch in flight without a log line.
+  void cancel() noexcept { access_.cancel(); }
 
   // Parses a feed text into the snapshot. True when all three sections were
   // read; a missing section is logged and gives false, leaving what the

@@ -1,6 +1,7 @@
 #include "ticker/quote_ticker.h"
 
 #include <array>
+#include <functional>
 #include <cstddef>
 #include <limits>
 #include <string_view>
@@ -69,19 +70,27 @@ struct QuoteTicker::Impl {
         timerFooter(timers.createTimer()),
         timerRefreshUrl(timers.createTimer()),
         timerZelora(timers.createTimer()) {
-    timerCheckConnection->setHandler(
-        [this] { trapped(report, "timerCheckConnection_Timer", [this] { refresh(); }); });
+    timerCheckConnection->setHandler([this] {
+      trapped(report, "timerCheckConnection_Timer", [this] { refresh("timerCheckConnection_Timer"); });
+    });
     timerFooter->setHandler(
         [this] { trapped(report, "timerFooter_Timer", [this] { display.SetFooterDetails(); }); });
-    timerRefreshUrl->setHandler(
-        [this] { trapped(report, "timerRefreshUrl_Timer", [this] { refresh(); }); });
+    timerRefreshUrl->setHandler([this] {
+      trapped(report, "timerRefreshUrl_Timer", [this] { refresh("timerRefreshUrl_Timer"); });
+    });
     timerZelora->setHandler(
         [this] { trapped(report, "timerZelora_Timer", [this] { display.SetContractDetails(); }); });
   }
 
-  void refresh();
-  void start();
-  void click(const CurrencyButton& clicked);
+  // Each starts a feed fetch and goes on when it completes, trapping the
+  // rest under `operation`, the name of the handler that started it; `done`
+  // runs after that, unless the fetch was cancelled.
+  void refresh(const char* operation);
+  void refreshed(bool connected);
+  void start(std::string operation, std::function<void()> done = {});
+  void started(bool connected);
+  void click(const CurrencyButton& clicked, std::string operation,
+             std::function<void()> done = {});
   void stopDataTimers();
   void startDataTimers();
   void startRotations();
@@ -97,6 +106,7 @@ struct QuoteTicker::Impl {
 
   QuoteSnapshot snapshot;
   TickerState state;
+  bool fetching = false;  // a feed fetch is in flight: at most one at a time
   QuoteFeed feed;
   TickerDisplay display;
 
@@ -139,9 +149,20 @@ void QuoteTicker::Impl::startDataTimers() {
   state.footerPhase = 0;
 }
 
-void QuoteTicker::Impl::refresh() {
+void QuoteTicker::Impl::refresh(const char* operation) {
+  // A tick that falls due while the feed is fetched starts no second fetch;
+  // the completion sets the periods again.
+  if (fetching) return;
   stopDataTimers();
-  if (feed.GetConnectionStatus(settings.MWURL, selectedCurrency)) {
+  fetching = true;
+  feed.GetConnectionStatus(settings.MWURL, selectedCurrency, [this, operation](bool connected) {
+    fetching = false;
+    trapped(report, operation, [&] { refreshed(connected); });
+  });
+}
+
+void QuoteTicker::Impl::refreshed(bool connected) {
+  if (connected) {
     timerCheckConnection->setEnabled(false);
     snapshot.contractRows.assign(1, std::string());
     snapshot.feedTime.clear();
@@ -163,7 +184,23 @@ void QuoteTicker::Impl::refresh() {
   }
 }
 
-void QuoteTicker::Impl::start() {
+void QuoteTicker::Impl::start(std::string operation, std::function<void()> done) {
+  // The newest request wins: a fetch still in flight is dropped unlogged.
+  if (fetching) {
+    feed.cancel();
+    fetching = false;
+  }
+  fetching = true;
+  feed.GetConnectionStatus(
+      settings.MWURL, selectedCurrency,
+      [this, operation = std::move(operation), done = std::move(done)](bool connected) {
+        fetching = false;
+        trapped(report, operation, [&] { started(connected); });
+        if (done) done();
+      });
+}
+
+void QuoteTicker::Impl::started(bool connected) {
   // Only the reconnection timer runs behind the error look: a click that fails
   // while connected must not leave the old rotation and refreshes going.
   const auto failed = [this] {
@@ -171,7 +208,7 @@ void QuoteTicker::Impl::start() {
     timerCheckConnection->setEnabled(true);
     OnConnectionErr();
   };
-  if (!feed.GetConnectionStatus(settings.MWURL, selectedCurrency)) return failed();
+  if (!connected) return failed();
   timerCheckConnection->setEnabled(false);
   // A response without rows before any row was ever seen leaves nothing to
   // show and no refresh period: treat it as no connection.
@@ -184,12 +221,13 @@ void QuoteTicker::Impl::start() {
   display.SetFooterDetails();
 }
 
-void QuoteTicker::Impl::click(const CurrencyButton& clicked) {
+void QuoteTicker::Impl::click(const CurrencyButton& clicked, std::string operation,
+                              std::function<void()> done) {
   selectedCurrency = std::string(clicked.code);
   for (const CurrencyButton& b : kCurrencyButtons) {
     face.setPicture(b.button, std::string(&b == &clicked ? b.selectedKey : b.normalKey));
   }
-  start();
+  start(std::move(operation), std::move(done));
 }
 
 void QuoteTicker::Impl::connectingLook() {
@@ -237,20 +275,24 @@ QuoteTicker::QuoteTicker(Face& face, TimerFactory& timers, InternetAccess& acces
 
 QuoteTicker::~QuoteTicker() = default;
 
-void QuoteTicker::OnLoadControls() noexcept {
-  trapped(d_->report, "OnLoadControls", [this] {
+void QuoteTicker::OnLoadControls(std::function<void()> done) noexcept {
+  // The default's fetch, when there is one, completes into `done`.
+  bool fetching = false;
+  trapped(d_->report, "OnLoadControls", [&] {
     d_->connectingLook();
     // Matched whole and with case: a default of "usd" selects nothing.
     for (const CurrencyButton& b : kCurrencyButtons) {
       if (d_->settings.DEFAULTCURR == b.code) {
-        d_->click(b);
+        d_->click(b, "OnLoadControls", done);
+        fetching = true;  // the completion runs `done`
         break;
       }
     }
   });
+  if (!fetching && done) done();
 }
 
-void QuoteTicker::StartQuoteFeed() { d_->start(); }
+void QuoteTicker::StartQuoteFeed(std::string operation) { d_->start(std::move(operation)); }
 
 void QuoteTicker::setCheckConnectionPeriod(std::int32_t milliseconds) {
   d_->timerCheckConnection->setInterval(milliseconds);
@@ -259,10 +301,15 @@ void QuoteTicker::setCheckConnectionPeriod(std::int32_t milliseconds) {
 void QuoteTicker::onCurrencyClick(Control button) noexcept {
   const CurrencyButton* b = findButton(button);
   if (b == nullptr) return;
-  trapped(d_->report, std::string(b->clickHandler), [this, b] { d_->click(*b); });
+  trapped(d_->report, std::string(b->clickHandler),
+          [this, b] { d_->click(*b, std::string(b->clickHandler)); });
 }
 
 void QuoteTicker::stop() noexcept {
+  if (d_->fetching) {
+    d_->feed.cancel();
+    d_->fetching = false;
+  }
   for (Timer* t : {d_->timerCheckConnection.get(), d_->timerFooter.get(), d_->timerRefreshUrl.get(),
                    d_->timerZelora.get()}) {
     try {
@@ -272,6 +319,8 @@ void QuoteTicker::stop() noexcept {
     }
   }
 }
+
+bool QuoteTicker::fetching() const { return d_->fetching; }
 
 const QuoteSnapshot& QuoteTicker::snapshot() const { return d_->snapshot; }
 const TickerState& QuoteTicker::state() const { return d_->state; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,16 +26,21 @@ class QuoteTicker {
   QuoteTicker(const QuoteTicker&) = delete;
   QuoteTicker& operator=(const QuoteTicker&) = delete;
 
-  // The connecting look; selects DEFAULTCURR when it is one of the four codes.
-  void OnLoadControls() noexcept;
-  // Starts the feed for selectedCurrency. Raises.
-  void StartQuoteFeed();
+  // The connecting look; selects DEFAULTCURR when it is one of the four
+  // codes, and completes into `done` once that selection's fetch has ended
+  // (at once when there is none). Never raises.
+  void OnLoadControls(std::function<void()> done = {}) noexcept;
+  // Starts the feed for selectedCurrency; what follows its fetch is trapped
+  // under `operation`. Raises when the fetch cannot start.
+  void StartQuoteFeed(std::string operation);
   // Period of timerCheckConnection (CONNCHKTIME). Raises when refused.
   void setCheckConnectionPeriod(std::int32_t milliseconds);
   // A click on imgUSD, imgEUR, imgGBP or imgJPY by the user. Never raises.
   void onCurrencyClick(Control button) noexcept;
-  // The window ends: no timer fires any more.
+  // The window ends: no timer fires any more, no fetch completes.
   void stop() noexcept;
+  // A feed fetch is in flight.
+  bool fetching() const;
 
   const QuoteSnapshot& snapshot() const;
   const TickerState& state() const;

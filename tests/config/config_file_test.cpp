@@ -61,7 +61,18 @@ class ConfigFileTest : public ::testing::Test {
 
   bool read(const std::string& body) {
     http.answer(kUrl, body);
-    return config.ReadConfigFile();
+    return readConfigFile();
+  }
+  // The result that the call completes with; it completes exactly once.
+  bool readConfigFile() {
+    bool result = false;
+    int completions = 0;
+    config.ReadConfigFile([&](bool read) {
+      result = read;
+      ++completions;
+    });
+    EXPECT_EQ(completions, 1);
+    return result;
   }
   std::string logText() const { return test::dayLogText(fs, "/opt/mw"); }
 
@@ -199,11 +210,33 @@ TEST_F(ConfigFileTest, UnparsableBodiesFailAtTheFirstElementWithoutTheDialog) {
   EXPECT_TRUE(box.shown.empty());
 }
 
-TEST_F(ConfigFileTest, FetchFailureIsLoggedWithItsDescription) {
-  http.answer(kUrl, FakeHttp::Failed{"Couldn't connect to server"});
-  EXPECT_FALSE(config.ReadConfigFile());
-  EXPECT_EQ(logText(), "09:05:07  : ReadConfigFile : Couldn't connect to server : Exception\r\n");
+// No document at all (refused, unresolved, timed out, an error status) is
+// logged, then offered for a retry like an error page.
+TEST_F(ConfigFileTest, FetchFailureIsLoggedAndOffersTheRetryDialog) {
+  for (const char* failure : {"Couldn't connect to server", "HTTP 503 Service Unavailable"}) {
+    fs.files.clear();
+    box.shown.clear();
+    http.answer(kUrl, FakeHttp::Failed{failure});
+    EXPECT_FALSE(readConfigFile());
+    EXPECT_EQ(logText(), std::string("09:05:07  : ReadConfigFile : ") + failure +
+                             " : Exception\r\n09:05:07  : Config File not found: MWConfig.xml : "
+                             "ERROR:  : \r\n");
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, "Corvane Stock Exchange Ltd.");
+    EXPECT_EQ(box.shown[0].buttons, MessageButtons::YesNo);
+  }
+  box.answers = {MessageResult::Yes};
+  EXPECT_FALSE(readConfigFile());
+  EXPECT_EQ(retries, 1);
+}
+
+TEST_F(ConfigFileTest, AFetchThatCannotStartIsLoggedWithoutADialog) {
+  internet.values["ProxyEnable"] = "1";
+  internet.values["ProxyServer"] = "proxy.test";  // no port
+  EXPECT_FALSE(readConfigFile());
+  EXPECT_NE(logText().find("ReadConfigFile : "), std::string::npos) << logText();
   EXPECT_TRUE(box.shown.empty());
+  EXPECT_TRUE(http.requests.empty());
 }
 
 TEST_F(ConfigFileTest, ErrorPagesAndEmptyBodiesOfferTheRetryDialog) {

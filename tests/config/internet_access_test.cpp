@@ -62,12 +62,14 @@ TEST_F(InternetAccessTest, ServerValueIsCutAtColons) {
 TEST_F(InternetAccessTest, EveryFetchReadsTheSettingsAnew) {
   http.answerAll(std::string("body"));
   settings.values = {{"ProxyEnable", "1"}, {"ProxyServer", "proxy.test:3128"}};
-  EXPECT_EQ(access.OpenURL("http://a/"), "body");
+  std::string body;
+  access.OpenURL("http://a/", [&](FetchResult r) { body = r.body; });
+  EXPECT_EQ(body, "body");
   settings.values["ProxyEnable"] = "0";
-  access.OpenURL("http://b/");
+  access.OpenURL("http://b/", [](FetchResult) {});
   // Enabled without a server value: the proxy text names no proxy at all.
   settings.values = {{"ProxyEnable", "1"}};
-  access.OpenURL("http://c/");
+  access.OpenURL("http://c/", [](FetchResult) {});
   ASSERT_EQ(http.requests.size(), 3u);
   EXPECT_EQ(http.requests[0].accessType, HttpTransfer::kNamedProxy);
   EXPECT_EQ(http.requests[0].proxy, "proxy.test:3128");
@@ -79,7 +81,8 @@ TEST_F(InternetAccessTest, EveryFetchReadsTheSettingsAnew) {
 
 TEST_F(InternetAccessTest, HostWithoutPortFailsTheFetchBeforeItIsMade) {
   settings.values = {{"ProxyEnable", "1"}, {"ProxyServer", "proxy.test"}};
-  EXPECT_THROW(access.OpenURL("http://a/"), Failure);
+  EXPECT_THROW(access.OpenURL("http://a/", [](FetchResult) { ADD_FAILURE() << "completed"; }),
+               Failure);
   EXPECT_TRUE(http.requests.empty());
 }
 

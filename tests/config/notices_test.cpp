@@ -22,6 +22,18 @@ constexpr const char* kVersionUrl = "http://exchange.test/version.txt";
 constexpr const char* kDownloadUrl = "http://exchange.test/download/Setup.exe";
 constexpr const char* kTitle = "Corvane Stock Exchange Limited";
 
+// Each notice completes exactly once, whatever happened on the way.
+void showServerMessage(ServerNotices& notices) {
+  int completions = 0;
+  notices.ShowServerMessage([&] { ++completions; });
+  EXPECT_EQ(completions, 1);
+}
+void checkForNewVersion(ServerNotices& notices) {
+  int completions = 0;
+  notices.CheckForNewVersion([&] { ++completions; });
+  EXPECT_EQ(completions, 1);
+}
+
 // The notices over fake services, writing their log to memory at a fixed time.
 class NoticesTest : public ::testing::Test {
  protected:
@@ -51,7 +63,7 @@ TEST_F(NoticesTest, MessageIsShownWholeAsPlainText) {
   for (const char* body : bodies) {
     box.shown.clear();
     http.answerAll(std::string(body));
-    notices.ShowServerMessage();
+    showServerMessage(notices);
     ASSERT_EQ(box.shown.size(), 1u) << body;
     EXPECT_EQ(box.shown[0].text, body);
     EXPECT_EQ(box.shown[0].title, kTitle);
@@ -65,8 +77,8 @@ TEST_F(NoticesTest, FetchRunsThroughTheAccessPreamble) {
   internet.values["ProxyEnable"] = "1";
   internet.values["ProxyServer"] = "10.1.1.1:3128";
   http.answerAll(std::string("Hello"));
-  notices.ShowServerMessage();
-  notices.CheckForNewVersion();
+  showServerMessage(notices);
+  checkForNewVersion(notices);
   ASSERT_EQ(http.requests.size(), 2u);
   EXPECT_EQ(http.requests[0].url, kMsgUrl);
   EXPECT_EQ(http.requests[1].url, kVersionUrl);
@@ -82,8 +94,8 @@ TEST_F(NoticesTest, EmptyBodiesAndHtmlPagesAreNoNotices) {
                           "1.0.26$$Update?<html>"};
   for (const char* body : bodies) {
     http.answerAll(std::string(body));
-    notices.ShowServerMessage();
-    notices.CheckForNewVersion();
+    showServerMessage(notices);
+    checkForNewVersion(notices);
   }
   EXPECT_TRUE(box.shown.empty());
   EXPECT_TRUE(shell.calls.empty());
@@ -108,7 +120,7 @@ TEST_F(NoticesTest, OnlyAVersionThatDiffersExactlyPrompts) {
   for (const auto& c : cases) {
     box.shown.clear();
     http.answerAll(std::string(c.body));
-    notices.CheckForNewVersion();
+    checkForNewVersion(notices);
     if (c.prompt == nullptr) {
       EXPECT_TRUE(box.shown.empty()) << c.body;
       continue;
@@ -127,7 +139,7 @@ TEST_F(NoticesTest, YesHandsTheDownloadAddressToTheShell) {
   http.answer(kVersionUrl, std::string("1.1.0$$Download the new version?"));
   shell.result = 2;  // a shell failure is not looked at
   box.answers = {MessageResult::Yes};
-  notices.CheckForNewVersion();
+  checkForNewVersion(notices);
   ASSERT_EQ(shell.calls.size(), 1u);
   const FakeShell::Call& call = shell.calls[0];
   EXPECT_EQ(call.owner, 0);
@@ -161,7 +173,7 @@ TEST_F(NoticesTest, OnlyWebAddressesAreOpened) {
     shell.calls.clear();
     config.DOWNLOADURL = c.address;
     box.answers = {MessageResult::Yes};
-    notices.CheckForNewVersion();
+    checkForNewVersion(notices);
     if (c.logged == nullptr) {
       ASSERT_EQ(shell.calls.size(), 1u) << c.address;
       EXPECT_EQ(shell.calls[0].file, c.address);
@@ -180,8 +192,8 @@ TEST_F(NoticesTest, EachNoticeTrapsItsOwnFailures) {
   // on a differing version without a prompt piece.
   http.answer(kMsgUrl, FakeHttp::Failed{"Couldn't connect to server"});
   http.answer(kVersionUrl, std::string("1.0.26"));
-  notices.ShowServerMessage();
-  notices.CheckForNewVersion();
+  showServerMessage(notices);
+  checkForNewVersion(notices);
   EXPECT_TRUE(box.shown.empty());
   EXPECT_EQ(logs.lines(),
             (std::vector<std::string>{
@@ -193,12 +205,12 @@ TEST_F(NoticesTest, EachNoticeTrapsItsOwnFailures) {
   // cannot be shown fails the notice too.
   logs.fs.files.clear();
   internet.values = {{"ProxyEnable", "1"}, {"ProxyServer", "proxyonly"}};
-  notices.CheckForNewVersion();
+  checkForNewVersion(notices);
   internet.values.clear();
   http.answerAll(std::string("Hello"));
   config.MSGURL = "http://exchange.test/other.txt";
   box.onShow = [](const FakeMessageBox::Shown&) { throw Failure("No desktop to show it on"); };
-  notices.ShowServerMessage();
+  showServerMessage(notices);
   EXPECT_EQ(logs.lines(),
             (std::vector<std::string>{
                 "09:05:07  : CheckForNewVersion : The proxy server setting "

@@ -40,12 +40,40 @@ class FakeHttp : public HttpTransfer {
 
   void setAccessType(std::int32_t a) override { accessType_ = a; }
   void setProxy(const std::string& p) override { proxy_ = p; }
-  std::string OpenURL(const std::string& url) override {
+  // Completes at once with the scripted answer, unless the test holds the
+  // completions back to put other events between a fetch and its end.
+  void OpenURL(const std::string& url, Completion done) override {
     requests.push_back({url, accessType_, proxy_});
+    FetchResult result;
     Answer a = next(url);
-    if (auto* f = std::get_if<Failed>(&a)) throw Failure(f->description);
-    return std::get<std::string>(a);
+    if (auto* f = std::get_if<Failed>(&a)) {
+      result.failure = f->description;
+    } else {
+      result.ok = true;
+      result.body = std::get<std::string>(a);
+    }
+    if (failStart) throw Failure(*failStart);
+    if (!holdCompletions) return done(std::move(result));
+    if (pending_) ++cancelled;  // overtaken
+    pending_ = Pending{std::move(done), std::move(result)};
   }
+  void cancel() noexcept override {
+    if (pending_) ++cancelled;
+    pending_.reset();
+  }
+
+  // With completions held: whether a fetch waits, and its completion run.
+  bool holdCompletions = false;
+  bool waiting() const { return pending_.has_value(); }
+  void complete() {
+    if (!pending_) throw Failure("no fetch waits");
+    Pending p = std::move(*pending_);
+    pending_.reset();
+    p.done(std::move(p.result));
+  }
+  int cancelled = 0;  // fetches dropped by a cancel or a newer fetch
+  // A fetch that cannot even start: OpenURL raises this description.
+  std::optional<std::string> failStart;
 
   // Answers for one address, used in turn; the last one stays until a new
   // answer is given after it has been used.
@@ -57,6 +85,12 @@ class FakeHttp : public HttpTransfer {
   std::vector<Request> requests;
 
  private:
+  struct Pending {
+    Completion done;
+    FetchResult result;
+  };
+  std::optional<Pending> pending_;
+
   struct Queue {
     std::deque<Answer> answers;
     bool lastUsed = false;

@@ -65,6 +65,7 @@ class StartupTest : public ::testing::Test {
 TEST_F(StartupTest, PlacesTheWindowAboveTheTaskbarAndComesUp) {
   p.http.answer(kConfigUrl, configDocument());
   start();
+  EXPECT_FALSE(frm->configurationUnread());
   EXPECT_EQ(p.window.appTitle, "ZELORA VOVEREDI");
   EXPECT_TRUE(p.window.topmost);
   EXPECT_FLOAT_EQ(p.window.left, 13110.0f);
@@ -168,10 +169,73 @@ TEST_F(StartupTest, UnreadableConfigurationUnloadsAfterShowingTheWindow) {
   EXPECT_EQ(p.window.unloads, 1);
   EXPECT_EQ(p.tray.adds, 1);
   EXPECT_FALSE(p.tray.present);  // removed by the closing notifications
+  // Logged, then offered for a retry; the user's No ends the program.
+  EXPECT_EQ(p.messageBox.shown.size(), 1u);
   EXPECT_EQ(programLog(),
-            "09:05:07  : ReadConfigFile : Couldn't connect to server : Exception\r\n");
+            "09:05:07  : ReadConfigFile : Couldn't connect to server : Exception\r\n"
+            "09:05:07  : Config File not found: MWConfig.xml : ERROR:  : \r\n");
   EXPECT_EQ(requestsFor("http://exchange.test/feed"), 0);
+  EXPECT_TRUE(frm->configurationUnread());
 }
+
+// Every fetch of the start-up completes later: the sequence goes on from
+// each completion, in the same order, and the window answers meanwhile.
+TEST_F(StartupTest, TheSequenceGoesOnFromEachCompletionAndTheWindowAnswersMeanwhile) {
+  p.http.answer(kConfigUrl, configDocument());
+  p.http.holdCompletions = true;
+  start();
+  // The configuration is on its way: the window is up, the icon is there.
+  ASSERT_TRUE(p.http.waiting());
+  EXPECT_TRUE(p.window.visible);
+  EXPECT_EQ(p.tray.adds, 1);
+  p.http.complete();
+
+  // The message is on its way: no menu yet, so a right-click on the face or
+  // on the icon does nothing, not even a log line; a drag still moves.
+  ASSERT_TRUE(p.http.waiting());
+  EXPECT_EQ(frm->menu(), nullptr);
+  frm->onMouseDown(Control::imgBG, 2, 0, 300, 120);
+  frm->Form_MouseMove(0, 0, static_cast<float>(TrayIcon::kRightButtonUp * 15), 0);
+  EXPECT_EQ(programLog(), "");
+  frm->onMouseDown(Control::imgBG, 1, 0, 300, 120);
+  frm->onMouseMove(Control::imgBG, 1, 0, 150, 120);
+  EXPECT_FLOAT_EQ(p.window.left, 13110.0f - 150.0f);
+  frm->onMouseUp(Control::imgBG, 1, 0, 150, 120);
+
+  while (p.http.waiting()) p.http.complete();
+  const std::vector<std::string> order = {
+      kConfigUrl, "http://exchange.test/msg.txt", "http://exchange.test/version.txt",
+      "http://exchange.test/feed?app=kovap&cur=USD", "http://exchange.test/feed?app=kovap&cur=USD"};
+  ASSERT_EQ(p.http.requests.size(), order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(p.http.requests[i].url, order[i]);
+  EXPECT_NE(frm->menu(), nullptr);
+  EXPECT_EQ(p.face.at(Control::lblContract).caption, "USDINR 29DEC2026");
+  EXPECT_EQ(p.window.unloads, 0);
+  EXPECT_EQ(programLog(), "");
+}
+
+// Close during any fetch of the start-up ends the program at once: the fetch
+// is dropped and no later step runs.
+class StartupExitTest : public StartupTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StartupExitTest, CloseDuringAFetchEndsAtOnce) {
+  const int completed = GetParam();  // 0 configuration, 1 message, 2 version, 3 and 4 feed
+  p.http.answer(kConfigUrl, configDocument());
+  p.http.holdCompletions = true;
+  start();
+  for (int i = 0; i < completed; ++i) p.http.complete();
+  ASSERT_TRUE(p.http.waiting());
+  frm->onClick(Control::imgClose);
+  EXPECT_EQ(p.window.unloads, 1);
+  EXPECT_FALSE(p.http.waiting());
+  EXPECT_EQ(p.http.cancelled, 1);
+  EXPECT_FALSE(p.tray.present);
+  EXPECT_EQ(p.http.requests.size(), static_cast<std::size_t>(completed) + 1);
+  EXPECT_EQ(frm->menu() != nullptr, completed == 4) << "the menu is built before the last fetch";
+  EXPECT_FALSE(frm->configurationUnread());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFetch, StartupExitTest, ::testing::Range(0, 5));
 
 TEST_F(StartupTest, RetryThatSucceedsKeepsTheGadgetUpWithOneTrayIcon) {
   p.http.answer(kConfigUrl, std::string("<html><body>proxy error</body></html>"));
@@ -184,6 +248,7 @@ TEST_F(StartupTest, RetryThatSucceedsKeepsTheGadgetUpWithOneTrayIcon) {
   EXPECT_TRUE(p.tray.present);
   EXPECT_EQ(p.menus.created.size(), 1u);  // the first run stood down after its read
   EXPECT_EQ(frm->settings().MWURL, "http://exchange.test/feed?app=kovap");
+  EXPECT_FALSE(frm->configurationUnread());
 }
 
 TEST_F(StartupTest, RetryThatFailsAgainEndsOnTheUsersNo) {
