@@ -407,5 +407,83 @@ TEST_F(DesktopE2E, DraggingMovesTheWindowAndSnapsItBackOnTheScreen) {
   EXPECT_TRUE(onTop(s));
 }
 
+std::size_t feedRequests(GadgetSession& s) {
+  std::size_t n = 0;
+  for (const std::string& r : s.requests()) n += contains(r, "/quellam/marketwatch");
+  return n;
+}
+
+// Exit through the tray's menu; the program must not wait for a fetch.
+void exitThroughTheTray(GadgetSession& s) {
+  const Box icon = theTrayIcon(s);
+  ASSERT_FALSE(icon.id.empty());
+  click(s, icon.centre(), 3);
+  ASSERT_EQ(openMenus(s, 1).size(), 1u) << windowsOnShow(s);
+  key(s, "x");
+  int status = -1;
+  // Far below the transfer's 60-second time-out: the stalled fetch is dropped.
+  ASSERT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 3s));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(eventually([&] { return trayIcons(s).empty(); }));
+}
+
+// While a feed fetch waits on a stalled server the window answers: it drags
+// and snaps back, its menu opens from the face and from the tray, it hides
+// to the tray and comes back, and Exit ends it.
+TEST_F(DesktopE2E, TheWindowAnswersWhileAFeedFetchWaitsOnAStalledServer) {
+  const std::size_t before = feedRequests(s);
+  s.control("fault?doc=feed&kind=stall");
+  ASSERT_TRUE(eventually([&] { return feedRequests(s) > before; }, 10s));
+  const std::size_t stalled = feedRequests(s);
+
+  const std::array<int, 2> place = {kHome[0] - 300, kHome[1] - 200};
+  pressAndMove(s, onFace(s.windowGeometry(), kBackground), -300, -200);
+  release(s);
+  ASSERT_TRUE(eventually([&] { return placedAt(s, place); }, 5s));
+  pressAndMove(s, onFace(s.windowGeometry(), kBackground), 350, 0);
+  release(s);
+  ASSERT_TRUE(eventually(
+      [&] {
+        return placedAt(s, {kHome[0], place[1]});
+      },
+      5s))
+      << "snapped back to " << s.windowGeometry()[0] << "," << s.windowGeometry()[1];
+
+  click(s, onFace(s.windowGeometry(), kBackground), 3);
+  ASSERT_EQ(openMenus(s, 1).size(), 1u) << windowsOnShow(s);
+  key(s, "Escape");
+  ASSERT_TRUE(eventually([&] { return menus(s).empty(); }));
+
+  click(s, onFace(s.windowGeometry(), {117, 14}), 1);  // minimize
+  ASSERT_TRUE(eventually([&] { return hidden(s); }));
+  click(s, theTrayIcon(s).centre(), 1);
+  ASSERT_TRUE(eventually([&] { return s.face().windowVisible && !s.windowId().empty(); }));
+
+  // The refresh and retry ticks that fell due meanwhile started no second fetch.
+  EXPECT_EQ(feedRequests(s), stalled);
+  exitThroughTheTray(s);
+}
+
+// The same while the configuration is on its way at start: no menu yet, so
+// a right-click does nothing; the window drags, and Close ends the program.
+TEST(DesktopStallE2E, TheWindowAnswersWhileTheConfigurationIsOnItsWay) {
+  GadgetSession s({.simulatorArgs = {"--fault", "config=stall"}});
+  ASSERT_TRUE(eventually([&] { return placedAt(s, kHome); })) << s.file("gadget-0.out");
+  ASSERT_TRUE(eventually([&] { return s.requests().size() == 1; }));
+  EXPECT_EQ(s.face()["lblConnectionStatus"].content, "Trying to connect...");
+
+  click(s, onFace(s.windowGeometry(), kBackground), 3);
+  EXPECT_TRUE(throughout([&] { return menus(s).empty(); }, 700ms));
+  pressAndMove(s, onFace(s.windowGeometry(), kBackground), -300, -200);
+  release(s);
+  ASSERT_TRUE(eventually([&] { return placedAt(s, {kHome[0] - 300, kHome[1] - 200}); }, 5s));
+
+  click(s, onFace(s.windowGeometry(), {133, 14}), 1);  // close
+  int status = -1;
+  ASSERT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 3s));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(s.requests(), std::vector<std::string>{"GET /quellam/mwconfig.xml"});
+}
+
 }  // namespace
 }  // namespace mw

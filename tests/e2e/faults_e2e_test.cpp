@@ -84,10 +84,6 @@ struct FeedFault {
   std::set<std::string> logged;
 };
 
-bool contractShows(const FaceState& f, const std::string& prefix) {
-  return !f["lblConnectionStatus"].visible && f["lblContract"].content.starts_with(prefix);
-}
-
 TEST(FaultsE2E, EveryFeedFaultIsSurvivedLoggedAndLeftWithinAReconnectionPeriod) {
   GadgetSession s({.simulatorArgs = {}, .gadgetEnv = {kShortTimeout}});
   ASSERT_TRUE(eventually([&] { return quotesShown(s.face()); })) << s.file("gadget-0.out");
@@ -104,19 +100,16 @@ TEST(FaultsE2E, EveryFeedFaultIsSurvivedLoggedAndLeftWithinAReconnectionPeriod) 
       {"html", errorLook, {}},
       // An HTML opening tag with attributes is an error page too.
       {"html-attr", errorLook, {}},
-      {"status503-html", errorLook, {}},
+      // An error status is a failed fetch, whatever its body says.
+      {"status503-html", errorLook, fetch},
       {"empty", errorLook, {}},
       {"drop", errorLook, fetch},
       {"reset", errorLook, fetch},
       {"stall", errorLook, fetch},
       {"redirect-loop", errorLook, fetch},
       {"oversized", errorLook, fetch},
-      {"status500",
-       [](const FaceState& f) { return contractShows(f, "Internal Server Error"); },
-       {"GetZeloraUrlData", "SetContractDetails"}},
-      {"status503",
-       [](const FaceState& f) { return contractShows(f, "Service Unavailable"); },
-       {"GetZeloraUrlData", "SetContractDetails"}},
+      {"status500", errorLook, fetch},
+      {"status503", errorLook, fetch},
       {"no-sections", noTime, {"GetZeloraUrlData"}},
       {"one-section", noTime, {"GetZeloraUrlData"}},
       {"empty-rows",
@@ -133,7 +126,7 @@ TEST(FaultsE2E, EveryFeedFaultIsSurvivedLoggedAndLeftWithinAReconnectionPeriod) 
     const std::size_t before = logLines(s).size();
     const std::size_t fetchesBefore = feedFetches(s);
     s.control("fault?doc=feed&kind=" + fault.kind);
-    // Fetches are synchronous: once a second feed request has come after the
+    // One fetch at a time: once a second feed request has come after the
     // switch, the gadget has handled at least one answer with the fault.
     ASSERT_TRUE(eventually([&] { return feedFetches(s) >= fetchesBefore + 2; }, 10s));
     EXPECT_TRUE(eventually([&] { return fault.look(s.face()); }, 10s)) << s.file("face.txt");
@@ -165,6 +158,9 @@ TEST(FaultsE2E, EveryFeedFaultIsSurvivedLoggedAndLeftWithinAReconnectionPeriod) 
   EXPECT_TRUE(described("timed out")) << ::testing::PrintToString(descriptions);
   EXPECT_TRUE(described("edirects")) << ::testing::PrintToString(descriptions);
   EXPECT_TRUE(described("larger than 8192 KiB")) << ::testing::PrintToString(descriptions);
+  EXPECT_TRUE(described("HTTP 500 Internal Server Error"))
+      << ::testing::PrintToString(descriptions);
+  EXPECT_TRUE(described("HTTP 503 Service Unavailable")) << ::testing::PrintToString(descriptions);
 
   // Refused: the server is gone; a new one on the same port brings quotes back.
   const int port = s.sim().port();
@@ -180,18 +176,25 @@ TEST(FaultsE2E, EveryFeedFaultIsSurvivedLoggedAndLeftWithinAReconnectionPeriod) 
 
 struct StartFault {
   std::string fault;        // DOC=KIND for the simulator, or "refused"
-  std::string description;  // of the one line the configuration read writes
+  std::string description;  // of the line the configuration read writes
+  bool offered;             // no document at all: the retry dialog comes up
 };
 
-TEST(FaultsE2E, ConfigurationThatCannotBeReadEndsTheGadgetWithOneLineAndNoDialog) {
+// A document that cannot be read ends the gadget with one line; one that
+// cannot be fetched at all is logged and offered for a retry, and No ends the
+// gadget. Either way the exit status says that it failed.
+TEST(FaultsE2E, ConfigurationThatCannotBeReadEndsTheGadgetWithAFailure) {
   const std::vector<StartFault> cases = {
-      {"config=missing:FileName", "Element FileName not found in the configuration document"},
-      {"config=malformed:CONTRACTREFRESHTIME", "Type mismatch: \"not a value\" is not a number"},
-      {"config=not-well-formed", "Element SITEURL not found in the configuration document"},
-      {"config=garbage", "Element SITEURL not found in the configuration document"},
-      {"config=stall", "Operation timed out after"},
-      {"config=reset", "transfer closed with"},
-      {"refused", "Couldn't connect to server"},
+      {"config=missing:FileName", "Element FileName not found in the configuration document",
+       false},
+      {"config=malformed:CONTRACTREFRESHTIME", "Type mismatch: \"not a value\" is not a number",
+       false},
+      {"config=not-well-formed", "Element SITEURL not found in the configuration document", false},
+      {"config=garbage", "Element SITEURL not found in the configuration document", false},
+      {"config=stall", "Operation timed out after", true},
+      {"config=reset", "transfer closed with", true},
+      {"config=status503", "HTTP 503 Service Unavailable", true},
+      {"refused", "Couldn't connect to server", true},
   };
   for (const StartFault& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -204,15 +207,23 @@ TEST(FaultsE2E, ConfigurationThatCannotBeReadEndsTheGadgetWithOneLineAndNoDialog
       ASSERT_TRUE(s.sim().process().signalAndWait(SIGTERM));
     }
     s.startGadget();
+    if (c.offered) {
+      ASSERT_TRUE(eventually([&] { return !s.windowId("Corvane Stock Exchange Ltd.").empty(); }))
+          << s.file("gadget-0.out");
+      s.x().run("xdotool search --name 'Corvane Stock Exchange Ltd.' windowactivate --sync key n");
+    }
     int status = 0;
     ASSERT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 15s))
         << "still running; dialog: " << s.windowId("Corvane Stock Exchange Ltd.");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
     const std::vector<LogLine> lines = logLines(s);
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), c.offered ? 2u : 1u);
     EXPECT_EQ(lines[0].name, "ReadConfigFile");
     EXPECT_NE(lines[0].description.find(c.description), std::string::npos) << lines[0].description;
     EXPECT_EQ(lines[0].status, "Exception");
+    if (c.offered) {
+      EXPECT_EQ(lines[1].name, "Config File not found: MWConfig.xml");
+    }
     if (!refused) {
       const std::vector<std::string> requests = s.requests();
       EXPECT_EQ(requests, std::vector<std::string>{"GET /quellam/mwconfig.xml"});
@@ -231,7 +242,8 @@ TEST(FaultsE2E, NoticeThatCannotBeFetchedLeavesOneLineAndTheFeedStarts) {
   const std::vector<Case> cases = {
       {"message=drop", "ShowServerMessage", "Empty reply from server"},
       {"version=stall", "CheckForNewVersion", "Operation timed out after"},
-      {"version=status503-html", "", ""},
+      {"version=status503-html", "CheckForNewVersion", "HTTP 503 Service Unavailable"},
+      {"message=html", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);

@@ -122,7 +122,8 @@ TEST(StartupE2E, UnreadableConfigurationShowsTheRetryDialogAndEndsOnNo) {
   s.x().run("xdotool search --name 'Corvane Stock Exchange Ltd.' windowactivate --sync key n");
   int status = 0;
   ASSERT_TRUE(eventually([&] { return s.gadget().exited(&status); }));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Ended without its configuration: a failure to whoever started it.
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
   bool logged = false;
   for (const auto& e : std::filesystem::directory_iterator(s.dir())) {
     if (e.path().filename().string().rfind("AppLog_", 0) == 0) {

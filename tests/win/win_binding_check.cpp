@@ -172,10 +172,11 @@ class RecordingTransfer final : public mw::HttpTransfer {
     calls.push_back("AccessType " + std::to_string(accessType));
   }
   void setProxy(const std::string& proxy) override { calls.push_back("Proxy " + proxy); }
-  std::string OpenURL(const std::string& url) override {
+  void OpenURL(const std::string& url, Completion done) override {
     calls.push_back("OpenURL " + url);
-    return "body";
+    done(mw::FetchResult{true, "body", {}});
   }
+  void cancel() noexcept override {}
 };
 
 // The logic's access preamble over the real registry: a change to the
@@ -189,11 +190,12 @@ void checkProxyChoice() {
 
   scratch.setNumber(L"ProxyEnable", 1);
   scratch.setText(L"ProxyServer", L"proxy.test:3128");
-  access.OpenURL("http://one.test/");
+  const auto ignore = [](mw::FetchResult) {};
+  access.OpenURL("http://one.test/", ignore);
   scratch.setNumber(L"ProxyEnable", 0);
-  access.OpenURL("http://two.test/");
+  access.OpenURL("http://two.test/", ignore);
   scratch.remove(L"ProxyEnable");
-  access.OpenURL("http://three.test/");
+  access.OpenURL("http://three.test/", ignore);
   const std::vector<std::string> expected = {
       "Proxy proxy.test:3128",    "AccessType 2", "OpenURL http://one.test/",  "AccessType 1",
       "OpenURL http://two.test/", "AccessType 1", "OpenURL http://three.test/"};

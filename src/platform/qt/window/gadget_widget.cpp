@@ -2,12 +2,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
-#include <QThread>
 #include <QWindow>
 #include <cmath>
 #include <exception>
@@ -294,21 +292,9 @@ void GadgetWidget::setTop(float twips) {
 void GadgetWidget::show() { QWidget::show(); }
 
 void GadgetWidget::repaint() {
-  if (!QWidget::isVisible()) return;
-  // A window just shown is mapped by the window system a moment later; until
-  // it is exposed nothing painted reaches the screen. Wait for that without
-  // handling user input, timers or sockets, so that no other handler of the
-  // gadget runs in the middle of the one that repaints.
-  QWindow* window = windowHandle();
-  QElapsedTimer waited;
-  waited.start();
-  while (window && !window->isExposed() && waited.elapsed() < 2000) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                    QEventLoop::ExcludeSocketNotifiers |
-                                    QEventLoop::X11ExcludeTimers);
-    if (!window->isExposed()) QThread::msleep(2);
-  }
-  QWidget::repaint();
+  // Painted by the event loop, which the fetches never hold up: a window
+  // just shown is drawn as soon as the window system exposes it.
+  if (QWidget::isVisible()) update();
 }
 
 void GadgetWidget::hide() { QWidget::hide(); }
