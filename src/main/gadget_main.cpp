@@ -20,7 +20,7 @@ namespace mw {
 
 int runGadget(int argc, char** argv, const std::string& configUrl,
               const std::function<void(GadgetWidget&)>& onWindow,
-              std::optional<std::chrono::milliseconds> httpTimeout) {
+              const TestTransferSettings& transfer) {
   chooseWindowSystem();
   QApplication app(argc, argv);
   // The window's unload ends the program, not its hiding to the tray.
@@ -36,7 +36,10 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
   CurlTransfer http([](std::function<void()> task) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
   });
-  if (httpTimeout) http.setTimeout(*httpTimeout);
+  if (transfer.timeout) http.setTimeout(*transfer.timeout);
+  if (!transfer.certificateAuthority.empty()) {
+    http.setCertificateAuthority(transfer.certificateAuthority);
+  }
   SystemServices system = makeSystemServices();
   PugiXmlReader xml;
   StdFileSystem fileSystem;

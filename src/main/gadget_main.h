@@ -12,10 +12,15 @@ class GadgetWidget;
 // Creates the bindings and the window logic, runs the start-up sequence and
 // the event loop; returns the program's exit code. onWindow, when given, is
 // called once the window exists (used by test builds to watch the face).
-// httpTimeout, when given, replaces the transfer component's own time-out
-// (used by test builds that make the server stall).
+// Settings of the transfer component that only test builds change: a
+// shorter time-out for a server that stalls, a test authority to check the
+// simulator's certificates against instead of the system's store.
+struct TestTransferSettings {
+  std::optional<std::chrono::milliseconds> timeout;
+  std::string certificateAuthority;
+};
 int runGadget(int argc, char** argv, const std::string& configUrl,
               const std::function<void(GadgetWidget&)>& onWindow = {},
-              std::optional<std::chrono::milliseconds> httpTimeout = std::nullopt);
+              const TestTransferSettings& transfer = {});
 
 }  // namespace mw

@@ -2,7 +2,9 @@
 // the configuration address the test gives (MW_E2E_CONFIG_URL), and writing
 // what its face shows to MW_E2E_FACE_FILE ten times a second, so that the
 // tests read the face instead of guessing from pixels. MW_E2E_HTTP_TIMEOUT_MS
-// shortens the transfer time-out, so that a stalled server costs seconds.
+// shortens the transfer time-out, so that a stalled server costs seconds;
+// MW_E2E_CA_FILE names the test authority that signed the simulator's
+// certificate.
 // A build with AddressSanitizer also writes its live heap ("heap" line).
 #include <QFile>
 #include <QGuiApplication>
@@ -84,5 +86,6 @@ int main(int argc, char** argv) {
                          [&window, faceFile] { writeFace(window, faceFile); });
         timer->start(100);
       },
-      timeoutFromEnvironment());
+      mw::TestTransferSettings{timeoutFromEnvironment(),
+                               qEnvironmentVariable("MW_E2E_CA_FILE").toStdString()});
 }
