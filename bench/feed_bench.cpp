@@ -64,7 +64,7 @@ void BM_RefreshTick(benchmark::State& state) {
   std::string currency = "USD";
   rig.http.answerAll(makeFeed(6));
   QuoteTicker ticker(face, timers, rig.access, config, currency, rig.report);
-  ticker.StartQuoteFeed();
+  ticker.StartQuoteFeed("Form_Load()");
   FakeTimer& refresh = *timers.created.at(2);
   for (auto _ : state) {
     if (!refresh.fire()) {

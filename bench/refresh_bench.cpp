@@ -83,7 +83,10 @@ template <class Server>
 struct FullRefreshRig : LogCapture {
   Server server;
   EnvironmentInternetSettings internetSettings;
-  CurlTransfer http;
+  // Completions come back through Qt's loop, as in the gadget.
+  CurlTransfer http{[](std::function<void()> task) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+  }};
   InternetAccess access{internetSettings, http};
   GadgetWidget window;
   FakeTimerFactory timers;
@@ -97,7 +100,12 @@ struct FullRefreshRig : LogCapture {
     config.logFolder = folder;
     window.show();
     ticker.emplace(window, timers, access, config, currency, report);
-    ticker->StartQuoteFeed();
+    ticker->StartQuoteFeed("Form_Load()");
+    settle();
+  }
+  // Runs the loop until the fetch has completed and its captions are painted.
+  void settle() {
+    while (ticker->fetching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
   }
   FakeTimer& refreshTimer() { return *timers.created.at(2); }  // timerRefreshUrl
@@ -116,8 +124,7 @@ void BM_FullRefresh(benchmark::State& state) {
       state.SkipWithError("the refresh timer is not running");
       break;
     }
-    // The new captions are painted when the loop runs, as in the gadget.
-    QCoreApplication::processEvents();
+    rig.settle();
   }
   if (rig.ticker->snapshot().contractRows.empty()) state.SkipWithError("no contracts on the face");
   if (!rig.fs.files.empty()) {

@@ -57,7 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mw::ConfigFile file({access, xmlReader(), messageBox, log,
                        "http://127.0.0.1:8750/quellam/mwconfig.xml", programFolder, settings,
                        selectedCurrency, [&] { ++retries; }});
-  const bool read = file.ReadConfigFile();
+  bool read = false;
+  int completions = 0;
+  file.ReadConfigFile([&](bool r) {
+    read = r;
+    ++completions;
+  });
+  MW_FUZZ_REQUIRE(completions == 1, "one completion");
 
   const std::string logText = mw::test::dayLogText(fs, programFolder);
   MW_FUZZ_REQUIRE(retries == 0, "a No never retries");

@@ -204,7 +204,13 @@ void feedAlone(const std::string& body) {
   const mw::QuoteSnapshot old = snapshot;
   mw::QuoteFeed feed(access, snapshot, logs.report);
 
-  const bool valid = feed.GetConnectionStatus(std::string(kBase), "USD");
+  bool valid = false;
+  int completions = 0;
+  feed.GetConnectionStatus(std::string(kBase), "USD", [&](bool v) {
+    valid = v;
+    ++completions;
+  });
+  MW_FUZZ_REQUIRE(completions == 1, "one completion");
   MW_FUZZ_REQUIRE(
       http.requests.size() == 1 && http.requests[0].url == std::string(kBase) + "&cur=USD",
       http.requests.empty() ? "" : http.requests[0].url);

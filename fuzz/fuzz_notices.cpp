@@ -64,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t expectedLines = 0;
   bool versionMayFail = false;
 
-  notices.ShowServerMessage();
+  int shown = 0;
+  notices.ShowServerMessage([&] { ++shown; });
+  MW_FUZZ_REQUIRE(shown == 1, "the message completes once");
   if (!messageFetched) ++expectedLines;
   if (messageFetched && certainlyRefused(message))
     MW_FUZZ_REQUIRE(messageBox.shown.empty(), message);
@@ -81,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::size_t boxesBefore = messageBox.shown.size();
 
-  notices.CheckForNewVersion();
+  int checked = 0;
+  notices.CheckForNewVersion([&] { ++checked; });
+  MW_FUZZ_REQUIRE(checked == 1, "the version check completes once");
   const std::size_t prompts = messageBox.shown.size() - boxesBefore;
   MW_FUZZ_REQUIRE(prompts <= 1, version);
   const std::size_t firstCut = version.find("$$");

@@ -100,8 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mw::test::LogCapture logs;
   mw::QuoteSnapshot snapshot;
   mw::QuoteFeed feed(access, snapshot, logs.report);
-  const bool fetched =
-      feed.GetConnectionStatus("http://127.0.0.1:8750/quellam/marketwatch?app=kovap", "USD");
+  bool fetched = false;
+  int completions = 0;
+  feed.GetConnectionStatus("http://127.0.0.1:8750/quellam/marketwatch?app=kovap", "USD",
+                           [&](bool f) {
+                             fetched = f;
+                             ++completions;
+                           });
+  MW_FUZZ_REQUIRE(completions == 1, "one completion");
   const std::size_t lines = mw::fuzz::requireReportLines(mw::test::dayLogText(logs.fs, logs.folder),
                                                          {"GetConnectionStatus"});
   const bool preambleFails = enabled && server && pieces.size() < 2;

@@ -128,12 +128,17 @@ inline int waitForPortFile(const std::filesystem::path& file,
   throw std::runtime_error("no port in " + file.string());
 }
 
-// The exchange simulator on a free loopback port.
+// The exchange simulator on a free loopback port. With "--tls-cert FILE
+// --tls-key FILE" among its arguments (TestAuthority::serverArgs) it serves
+// HTTPS, and its addresses say so.
 class Simulator {
  public:
   // captureOutput: the simulator's standard output and error go to a file
   // read by output() instead of the test's own output.
   explicit Simulator(std::vector<std::string> extraArgs = {}, bool captureOutput = false) {
+    for (const std::string& arg : extraArgs) {
+      secure_ = secure_ || arg == "--tls-cert" || arg.starts_with("--tls-cert=");
+    }
     std::vector<std::string> argv = {
         MW_EXCHANGE_SIM, "--port", "0", "--port-file", (dir_.path() / "port").string(),
         "--seed",        "7"};
@@ -143,8 +148,10 @@ class Simulator {
     port_ = waitForPortFile(dir_.path() / "port");
   }
   int port() const { return port_; }
+  bool secure() const { return secure_; }
   std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return (secure_ ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(port_) +
+           path;
   }
   ChildProcess& process() { return *process_; }
   std::string output() const {
@@ -158,6 +165,7 @@ class Simulator {
   TempDir dir_;
   std::unique_ptr<ChildProcess> process_;
   int port_ = 0;
+  bool secure_ = false;
 };
 
 }  // namespace mw::test

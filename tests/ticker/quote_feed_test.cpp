@@ -16,6 +16,17 @@ const std::string kBase = "http://quotes.test/mw?app=kovap";
 class QuoteFeedTest : public ::testing::Test {
  protected:
   std::vector<std::string> reports() const { return logs.reports(); }
+  // What the fetch completes with; it completes exactly once.
+  bool connectionStatus(const std::string& base, const std::string& code) {
+    bool connected = false;
+    int completions = 0;
+    feed.GetConnectionStatus(base, code, [&](bool c) {
+      connected = c;
+      ++completions;
+    });
+    EXPECT_EQ(completions, 1);
+    return connected;
+  }
 
   LogCapture logs;
   FakeInternetSettings internetSettings;
@@ -40,7 +51,7 @@ TEST_F(QuoteFeedTest, AddressIsBaseThenCurThenTheCodeUnchanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE("code '" + c.code + "'");
     http.requests.clear();
-    EXPECT_TRUE(feed.GetConnectionStatus(kBase, c.code));
+    EXPECT_TRUE(connectionStatus(kBase, c.code));
     ASSERT_EQ(http.requests.size(), 1u);
     EXPECT_EQ(http.requests[0].url, c.url);
     EXPECT_EQ(http.requests[0].accessType, HttpTransfer::kDirect);
@@ -50,7 +61,7 @@ TEST_F(QuoteFeedTest, AddressIsBaseThenCurThenTheCodeUnchanged) {
 TEST_F(QuoteFeedTest, FetchGoesThroughTheUsersProxyWhenOneIsEnabled) {
   internetSettings.values = {{"ProxyEnable", "1"}, {"ProxyServer", "10.0.0.7:3128"}};
   http.answerAll(std::string("C|1|2|+#V|Q|R|D#T"));
-  EXPECT_TRUE(feed.GetConnectionStatus(kBase, "USD"));
+  EXPECT_TRUE(connectionStatus(kBase, "USD"));
   ASSERT_EQ(http.requests.size(), 1u);
   EXPECT_EQ(http.requests[0].accessType, HttpTransfer::kNamedProxy);
   EXPECT_EQ(http.requests[0].proxy, "10.0.0.7:3128");
@@ -60,7 +71,7 @@ TEST_F(QuoteFeedTest, FetchGoesThroughTheUsersProxyWhenOneIsEnabled) {
 // preamble; a line break in it stays on the report's one line.
 TEST_F(QuoteFeedTest, ProxyServerWithALineBreakAndNoPortIsReportedOnOneLine) {
   internetSettings.values = {{"ProxyEnable", "1"}, {"ProxyServer", "proxy.example\r\n"}};
-  EXPECT_FALSE(feed.GetConnectionStatus(kBase, "USD"));
+  EXPECT_FALSE(connectionStatus(kBase, "USD"));
   EXPECT_TRUE(http.requests.empty());
   EXPECT_EQ(logs.lines(), std::vector<std::string>{LogCapture::reportLine(
                               "GetConnectionStatus",
@@ -86,7 +97,7 @@ TEST_F(QuoteFeedTest, ValidityIsANonEmptyBodyWithoutAnHtmlPage) {
   };
   for (const BodyCase& c : cases) {
     http.answerAll(c.body);
-    EXPECT_EQ(feed.GetConnectionStatus(kBase, "USD"), c.valid) << c.name;
+    EXPECT_EQ(connectionStatus(kBase, "USD"), c.valid) << c.name;
     // The body is kept whatever the verdict: the cycle parses it next.
     EXPECT_EQ(feed.lastFeedText(), c.body) << c.name;
   }
@@ -95,15 +106,15 @@ TEST_F(QuoteFeedTest, ValidityIsANonEmptyBodyWithoutAnHtmlPage) {
 
 TEST_F(QuoteFeedTest, AFailedFetchIsLoggedAndLeavesNoText) {
   http.answerAll(std::string("C|1|2|+#V|Q|R|D#T"));
-  ASSERT_TRUE(feed.GetConnectionStatus(kBase, "USD"));
+  ASSERT_TRUE(connectionStatus(kBase, "USD"));
 
   http.answerAll(FakeHttp::Failed{"Couldn't connect to server"});
-  EXPECT_FALSE(feed.GetConnectionStatus(kBase, "USD"));
+  EXPECT_FALSE(connectionStatus(kBase, "USD"));
   EXPECT_EQ(feed.lastFeedText(), "");
 
   // A proxy setting without a port fails before anything is fetched.
   internetSettings.values = {{"ProxyEnable", "1"}, {"ProxyServer", "proxyhost"}};
-  EXPECT_FALSE(feed.GetConnectionStatus(kBase, "USD"));
+  EXPECT_FALSE(connectionStatus(kBase, "USD"));
   EXPECT_EQ(http.requests.size(), 2u);
 
   const std::vector<std::string> lines = logs.lines();

@@ -120,7 +120,7 @@ class QuoteTickerTest : public ::testing::Test {
   // A successful start on the three-row feed.
   void startConnected() {
     http.answerAll(kFeed3);
-    ticker->StartQuoteFeed();
+    ticker->StartQuoteFeed("Form_Load()");
     ASSERT_TRUE(connectedLookShown());
   }
 
@@ -154,7 +154,7 @@ TEST_F(QuoteTickerTest, PeriodsFollowTheNumberOfRows) {
     config.CONTRACTREFRESHTIME = c.contractPeriod;
     http.answerAll(c.feed);
     // The start path and the refresh path compute the same periods.
-    ticker->StartQuoteFeed();
+    ticker->StartQuoteFeed("Form_Load()");
     for (int path = 0; path < 2; ++path) {
       EXPECT_EQ(refresh().interval(), c.refresh);
       EXPECT_EQ(zelora().interval(), c.zelora);
@@ -207,13 +207,13 @@ TEST_F(QuoteTickerTest, EachLookLeavesItsCellsAndNoOthers) {
       {"connected",
        [this] {
          http.answerAll(kFeed3);
-         ticker->StartQuoteFeed();
+         ticker->StartQuoteFeed("Form_Load()");
        },
        with(kConnectedLook, kFeed3FirstRow), 1},
       {"error",
        [this] {
          http.answerAll(std::string());
-         ticker->StartQuoteFeed();
+         ticker->StartQuoteFeed("Form_Load()");
        },
        kErrorLook, 1},
   };
@@ -247,7 +247,7 @@ TEST_F(QuoteTickerTest, ALookThatFailsStopsThereIsLoggedAndTheCycleGoesOn) {
     SCOPED_TRACE(switches ? "switches on before" : "switches off before");
     fillStale(face, switches);
     const FaceCells before = cellsOf(face);
-    ticker->StartQuoteFeed();
+    ticker->StartQuoteFeed("Form_Load()");
     EXPECT_TRUE(faceShows(face, with(with(before, lookBeforeTheLogo), kFeed3FirstRow)));
     EXPECT_TRUE(refresh().running());
   }
@@ -299,7 +299,7 @@ TEST_F(QuoteTickerTest, StartAndRefreshTakeAResponseDifferently) {
                                            all.end()),
                   c.refreshLogs);
       } else {
-        ticker->StartQuoteFeed();
+        ticker->StartQuoteFeed("Form_Load()");
         // The start parses over the last snapshot and connects only on a whole parse.
         EXPECT_TRUE(c.startConnects ? connectedLookShown() : errorLookShown());
         EXPECT_EQ(check().enabled(), !c.startConnects);
@@ -313,7 +313,7 @@ TEST_F(QuoteTickerTest, StartAndRefreshTakeAResponseDifferently) {
 
 TEST_F(QuoteTickerTest, AStartWithoutAnyRowEverIsAFailedConnection) {
   http.answerAll(std::string("#V|Q|R|D#T"));
-  ticker->StartQuoteFeed();
+  ticker->StartQuoteFeed("Form_Load()");
   EXPECT_TRUE(errorLookShown());
   EXPECT_TRUE(check().enabled());
   EXPECT_FALSE(dataTimersRunning());
@@ -364,8 +364,11 @@ TEST_F(QuoteTickerTest, APeriodOverflowStopsTheCycle) {
   EXPECT_FALSE(check().enabled());
   EXPECT_TRUE(connectedLookShown());
 
-  // The start path passes it on, with the steps before it done.
-  EXPECT_THROW(ticker->StartQuoteFeed(), Failure);
+  // On the start path it is trapped under the caller's name, with the steps
+  // before it done.
+  ticker->StartQuoteFeed("Form_Load()");
+  EXPECT_EQ(reports(), (std::vector<std::string>{"timerRefreshUrl_Timer : Overflow",
+                                                 "Form_Load() : Overflow"}));
   EXPECT_FALSE(check().enabled());
   EXPECT_TRUE(connectedLookShown());
 }
@@ -373,7 +376,7 @@ TEST_F(QuoteTickerTest, APeriodOverflowStopsTheCycle) {
 TEST_F(QuoteTickerTest, ARefusedPeriodIsTrappedByTheRetryTimer) {
   ticker->setCheckConnectionPeriod(1000);
   http.answerAll(std::string());
-  ticker->StartQuoteFeed();
+  ticker->StartQuoteFeed("Form_Load()");
   config.CONTRACTREFRESHTIME = -5;  // the timer refuses a negative period
   http.answerAll(kFeed3);
   ASSERT_TRUE(check().fire());
@@ -482,7 +485,7 @@ TEST_F(QuoteTickerTest, StartUpSelectsTheDefaultCurrencyOnlyWhenItIsOneOfTheCode
     // The window's start-up: the look, the period of the retries, the start.
     t.OnLoadControls();
     t.setCheckConnectionPeriod(config.CONNCHKTIME);
-    t.StartQuoteFeed();
+    t.StartQuoteFeed("Form_Load()");
 
     std::vector<std::string> urls;
     for (const auto& r : freshHttp.requests) urls.push_back(r.url);
@@ -506,7 +509,7 @@ TEST_F(QuoteTickerTest, AFailureInTheDefaultSelectionIsLoggedUnderOnLoadControls
 
 TEST_F(QuoteTickerTest, TheRetryPeriodIsSetOnceAndNeverSwitchesTheTimer) {
   http.answerAll(std::string());
-  ticker->StartQuoteFeed();  // fails while the retry period is still 0
+  ticker->StartQuoteFeed("Form_Load()");  // fails while the retry period is still 0
   EXPECT_TRUE(check().enabled());
   EXPECT_FALSE(check().fire());
   ticker->setCheckConnectionPeriod(config.CONNCHKTIME);
@@ -531,4 +534,78 @@ TEST_F(QuoteTickerTest, StopSilencesEveryTimer) {
 }
 
 }  // namespace
+// Fetches that complete later: at most one is in flight, a tick that falls
+// due meanwhile starts none, and the newest currency wins.
+TEST_F(QuoteTickerTest, TicksThatFallDueWhileTheFeedIsFetchedStartNoSecondFetch) {
+  ticker->setCheckConnectionPeriod(1000);
+  startConnected();
+  http.holdCompletions = true;
+  // The refresh fails, then retries: the check timer ticks while the next
+  // fetch waits, and its ticks are skipped.
+  http.answerAll(FakeHttp::Failed{"Operation timed out"});
+  ASSERT_TRUE(refresh().fire());
+  ASSERT_TRUE(http.waiting());
+  EXPECT_FALSE(dataTimersRunning()) << "the refresh stopped the rotation for its fetch";
+  http.complete();
+  EXPECT_TRUE(errorLookShown());
+  ASSERT_TRUE(check().fire());
+  ASSERT_TRUE(http.waiting());
+  ASSERT_TRUE(check().fire());
+  ASSERT_TRUE(check().fire());
+  EXPECT_EQ(http.requests.size(), 3u);  // start, refresh, one retry
+  EXPECT_EQ(http.cancelled, 0);
+
+  // The completion sets the periods again, as after any refresh.
+  http.answerAll(kFeed3);
+  // The waiting fetch still gives the failure it was answered with.
+  http.complete();
+  EXPECT_TRUE(errorLookShown());
+  ASSERT_TRUE(check().fire());
+  http.complete();
+  EXPECT_TRUE(connectedLookShown());
+  EXPECT_TRUE(refresh().running());
+  EXPECT_EQ(refresh().interval(), 3 * 250);
+  EXPECT_FALSE(check().enabled());
+  EXPECT_EQ(reports(), (std::vector<std::string>{"GetConnectionStatus : Operation timed out",
+                                                 "GetConnectionStatus : Operation timed out"}));
+}
+
+TEST_F(QuoteTickerTest, AClickWhileTheFeedIsFetchedDropsThatFetchForTheNewCurrency) {
+  startConnected();
+  http.holdCompletions = true;
+  ASSERT_TRUE(refresh().fire());
+  ASSERT_TRUE(http.waiting());
+  ticker->onCurrencyClick(Control::imgGBP);
+  EXPECT_EQ(http.cancelled, 1);
+  ASSERT_TRUE(http.waiting());
+  EXPECT_EQ(http.requests.back().url, url("GBP"));
+  http.complete();
+  EXPECT_FALSE(http.waiting());
+  EXPECT_TRUE(connectedLookShown());
+  EXPECT_EQ(caption(Control::lblFooterDate), "(GBPINR)");
+  EXPECT_TRUE(reports().empty()) << "a dropped fetch leaves no line";
+
+  // A second click while the first click's fetch waits: the last one wins.
+  ticker->onCurrencyClick(Control::imgEUR);
+  ticker->onCurrencyClick(Control::imgJPY);
+  EXPECT_EQ(http.cancelled, 2);
+  http.complete();
+  EXPECT_EQ(currency, "JPY");
+  EXPECT_EQ(caption(Control::lblFooterDate), "(JPYINR)");
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(QuoteTickerTest, StopDropsTheFetchInFlight) {
+  startConnected();
+  http.holdCompletions = true;
+  ASSERT_TRUE(refresh().fire());
+  ASSERT_TRUE(ticker->fetching());
+  ticker->stop();
+  EXPECT_FALSE(ticker->fetching());
+  EXPECT_FALSE(http.waiting());
+  EXPECT_EQ(http.cancelled, 1);
+  EXPECT_FALSE(dataTimersRunning());
+  EXPECT_FALSE(check().enabled());
+}
+
 }  // namespace mw::test

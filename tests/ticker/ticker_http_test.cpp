@@ -1,6 +1,7 @@
 // The feed fetched through the real HTTP client from the exchange simulator.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "fakes/fake_timer.h"
 #include "fakes/log_capture.h"
 #include "harness/child_process.h"
+#include "harness/task_queue.h"
+#include "harness/x_session.h"
 #include "platform/curl/curl_transfer.h"
 #include "support/text.h"
 #include "ticker/quote_feed.h"
@@ -27,8 +30,14 @@ class TickerHttpTest : public ::testing::Test {
   }
 
   std::string control(const std::string& query) {
-    CurlTransfer c;
-    return c.OpenURL(sim.url("/control/" + query));
+    return commandOutput("curl -s --noproxy '*' '" + sim.url("/control/" + query) + "'");
+  }
+  // The fetch's outcome once its completion has run.
+  bool connectionStatus(QuoteFeed& feed) {
+    std::optional<bool> connected;
+    feed.GetConnectionStatus(config.MWURL, "EUR", [&](bool c) { connected = c; });
+    EXPECT_TRUE(loop.runUntil([&] { return connected.has_value(); }));
+    return connected.value_or(false);
   }
   std::vector<std::string> reports() const { return logs.reports(config.logFolder); }
 
@@ -37,7 +46,8 @@ class TickerHttpTest : public ::testing::Test {
   ConfigSettings config;
   Reporter report{logs.log, config.logFolder};
   FakeInternetSettings internetSettings;  // no proxy: direct
-  CurlTransfer http;
+  TaskQueue loop;
+  CurlTransfer http{loop.post()};
   InternetAccess access{internetSettings, http};
 };
 
@@ -45,7 +55,7 @@ TEST_F(TickerHttpTest, FeedAddressValidityAndParseOverHttp) {
   QuoteSnapshot snapshot;
   QuoteFeed feed(access, snapshot, report);
 
-  ASSERT_TRUE(feed.GetConnectionStatus(config.MWURL, "EUR"));
+  ASSERT_TRUE(connectionStatus(feed));
   ASSERT_TRUE(feed.GetZeloraUrlData(feed.lastFeedText()));
   ASSERT_EQ(snapshot.contractRows.size(), 3u) << feed.lastFeedText();
   for (const std::string& row : snapshot.contractRows) {
@@ -54,16 +64,16 @@ TEST_F(TickerHttpTest, FeedAddressValidityAndParseOverHttp) {
   EXPECT_FALSE(snapshot.feedTime.empty());
 
   control("fault?doc=feed&kind=html-attr");
-  EXPECT_FALSE(feed.GetConnectionStatus(config.MWURL, "EUR"));
+  EXPECT_FALSE(connectionStatus(feed));
   EXPECT_EQ(feed.lastFeedText().rfind("<html lang=", 0), 0u) << feed.lastFeedText();
 
   control("fault?doc=feed&kind=empty");
-  EXPECT_FALSE(feed.GetConnectionStatus(config.MWURL, "EUR"));
+  EXPECT_FALSE(connectionStatus(feed));
   EXPECT_TRUE(reports().empty());
 
   // A connection closed without an answer is a failed fetch, logged.
   control("fault?doc=feed&kind=drop");
-  EXPECT_FALSE(feed.GetConnectionStatus(config.MWURL, "EUR"));
+  EXPECT_FALSE(connectionStatus(feed));
   EXPECT_EQ(feed.lastFeedText(), "");
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].rfind("GetConnectionStatus : ", 0), 0u) << reports()[0];
@@ -86,7 +96,10 @@ TEST_F(TickerHttpTest, TickerLosesAndRegainsTheFeed) {
   FakeTimer& check = *timers.created.at(0);
   FakeTimer& refresh = *timers.created.at(2);
 
+  // Each step's fetch completes through the loop before the face is read.
+  const auto settled = [&] { return loop.runUntil([&] { return !ticker.fetching(); }); };
   ticker.onCurrencyClick(Control::imgJPY);
+  ASSERT_TRUE(settled());
   EXPECT_EQ(face.at(Control::lblConnectionStatus).visible, false);
   EXPECT_EQ(ticker.snapshot().contractRows.size(), 6u);
   EXPECT_EQ(refresh.interval(), 6 * 3000);
@@ -96,12 +109,14 @@ TEST_F(TickerHttpTest, TickerLosesAndRegainsTheFeed) {
 
   control("fault?doc=feed&kind=html");
   ASSERT_TRUE(refresh.fire());
+  ASSERT_TRUE(settled());
   EXPECT_EQ(face.at(Control::lblConnectionStatus).caption, "Error in Connection...");
   EXPECT_TRUE(check.running());
   EXPECT_FALSE(refresh.enabled());
 
   control("clear");
   ASSERT_TRUE(check.fire());
+  ASSERT_TRUE(settled());
   EXPECT_FALSE(face.at(Control::lblConnectionStatus).visible);
   EXPECT_FALSE(check.enabled());
   EXPECT_TRUE(refresh.running());
