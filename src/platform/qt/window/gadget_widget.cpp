@@ -129,6 +129,7 @@ GadgetWidget::GadgetWidget(QWidget* parent)
     controls_[static_cast<std::size_t>(i)] = widget;
   }
   watchScreens();
+  startup_report::watch(*this);
 }
 
 void GadgetWidget::watchScreens() {

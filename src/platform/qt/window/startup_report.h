@@ -4,11 +4,17 @@
 
 #include "platform/face.h"
 
-// Start-up measurements: a build made for them reports the moment the first
-// contract caption reaches the face on standard error, on the monotonic
-// clock that the measuring script reads too. Every other build does nothing.
+class QWidget;
+
+// Measurements: a build made for them reports on standard error the moment
+// the first contract caption reaches the face, on the monotonic clock that
+// the measuring script reads too, and how late a 10 ms probe timer on the
+// window's thread has run at worst, which is the longest the thread was busy
+// in one go. Every other build does nothing.
 namespace mw::startup_report {
 
 void captionShown(Control control, const std::string& text);
+// Starts the probe timer, owned by the window.
+void watch(QWidget& window);
 
 }  // namespace mw::startup_report

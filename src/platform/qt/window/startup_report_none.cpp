@@ -4,4 +4,6 @@ namespace mw::startup_report {
 
 void captionShown(Control, const std::string&) {}
 
+void watch(QWidget&) {}
+
 }  // namespace mw::startup_report
