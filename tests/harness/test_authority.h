@@ -26,7 +26,7 @@ class TestAuthority {
   enum class Host { loopback, otherHost };
 
   TestAuthority() {
-    // Two days: valid from now whatever the time zone, and never for long.
+    // Valid for two days from now: enough for any run, and soon useless anywhere else.
     openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", kCurve, "-nodes", "-keyout",
              file("ca.key"), "-out", caFile(), "-days", "2", "-subj",
              "/CN=Zelora Market Watch Test Authority"});
@@ -58,9 +58,9 @@ class TestAuthority {
         << altNames << "\nbasicConstraints=critical,CA:FALSE\nextendedKeyUsage=serverAuth\n";
     openssl({"req", "-new", "-newkey", "ec", "-pkeyopt", kCurve, "-nodes", "-keyout",
              file(name + ".key"), "-out", file(name + ".csr"), "-subj", "/CN=" + commonName});
-    openssl({"x509", "-req", "-in", file(name + ".csr"), "-CA", caFile(), "-CAkey",
-             file("ca.key"), "-set_serial", std::to_string(serial), "-days", "2", "-extfile",
-             file(name + ".ext"), "-out", file(name + ".pem")});
+    openssl({"x509", "-req", "-in", file(name + ".csr"), "-CA", caFile(), "-CAkey", file("ca.key"),
+             "-set_serial", std::to_string(serial), "-days", "2", "-extfile", file(name + ".ext"),
+             "-out", file(name + ".pem")});
   }
 
   // Runs openssl to its end; throws with its output when it fails.

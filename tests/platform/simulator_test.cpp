@@ -557,7 +557,7 @@ TEST(SimulatorCommandLineTest, HelpListsTheOptionsEveryFaultAndTheControlAddress
   for (const std::string text :
        {"--fault DOC=KIND", "/control/fault?doc=DOC&kind=KIND", "kind=none clears it",
         "/control/clear", "/control/set?doc=D&body=TEXT", "/control/requests", "/control/reset-log",
-        "DOC is one of config, feed, message, version"}) {
+        "DOC is one of config, feed, message, version", "--tls-cert FILE", "--tls-key FILE"}) {
     EXPECT_NE(help.output.find(text), std::string::npos) << text;
   }
 
@@ -585,6 +585,8 @@ TEST(SimulatorCommandLineTest, BadArgumentIsNamedBeforeTheUsage) {
       {{"--fault", "pages=html"}, "bad value for --fault: pages=html"},
       {{"--fault=feed=missing:MWURL"}, "bad value for --fault: feed=missing:MWURL"},
       {{"--fault", "config=malformed:NOSUCH"}, "bad value for --fault: config=malformed:NOSUCH"},
+      {{"--tls-cert", "server.pem"}, "--tls-cert and --tls-key go together"},
+      {{"--tls-key=server.key"}, "--tls-cert and --tls-key go together"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -595,6 +597,17 @@ TEST(SimulatorCommandLineTest, BadArgumentIsNamedBeforeTheUsage) {
         ended.output.starts_with("exchange-sim: " + c.error + "\nusage: exchange-sim [options]\n"))
         << ended.output;
   }
+}
+
+// A certificate or key that cannot be read is no HTTPS server: it says so and ends.
+TEST(SimulatorCommandLineTest, CertificateThatCannotBeUsedEndsTheProgram) {
+  const Ended ended = runToEnd({"--port", "0", "--tls-cert", "/nonexistent/server.pem", "--tls-key",
+                                "/nonexistent/server.key"});
+  ASSERT_TRUE(WIFEXITED(ended.status)) << ended.status;
+  EXPECT_EQ(WEXITSTATUS(ended.status), 1);
+  EXPECT_EQ(ended.output,
+            "exchange-sim: cannot serve HTTPS with /nonexistent/server.pem and "
+            "/nonexistent/server.key\n");
 }
 
 // The contract months follow the exchange's calendar: expiry two working days

@@ -201,8 +201,7 @@ TEST_F(TransferTest, ErrorStatusesFailWithTheStatusWhileErrorPagesGiveTheirBodie
 }
 
 TEST_F(TransferTest, TransportFailuresCarryCurlsDescription) {
-  const std::string refused =
-      failureOf("http://127.0.0.1:" + std::to_string(closedPort()) + "/x");
+  const std::string refused = failureOf("http://127.0.0.1:" + std::to_string(closedPort()) + "/x");
   EXPECT_NE(refused.find("onnect"), std::string::npos) << refused;
 
   control("fault?doc=feed&kind=drop");
@@ -234,8 +233,8 @@ TEST_F(TransferTest, SlowServerRunsIntoTheTimeOut) {
 TEST_F(TransferTest, CancelledOrOvertakenFetchNeverCompletes) {
   struct Case {
     std::string name;
-    bool stalled;   // the server holds the first fetch; else its completion is queued
-    bool cancelled; // cancel() first; else the next OpenURL alone overtakes it
+    bool stalled;    // the server holds the first fetch; else its completion is queued
+    bool cancelled;  // cancel() first; else the next OpenURL alone overtakes it
   };
   const std::vector<Case> cases = {
       {"cancelled while the server stalls", true, true},
@@ -306,17 +305,20 @@ TEST_F(TransferTest, HttpsChecksTheCertificateAndItsHostName) {
   };
   const std::vector<Case> cases = {
       {"signed for 127.0.0.1 by the authority named", TestAuthority::Host::loopback, true, {}},
-      {"signed by an authority the system does not know", TestAuthority::Host::loopback, false,
+      {"signed by an authority the system does not know",
+       TestAuthority::Host::loopback,
+       false,
        {"certificate"}},
-      {"signed for another host", TestAuthority::Host::otherHost, true,
+      {"signed for another host",
+       TestAuthority::Host::otherHost,
+       true,
        {"certificate", "host name"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Simulator secure(authority().serverArgs(c.host));
     ASSERT_TRUE(secure.url("").starts_with("https://127.0.0.1:"));
-    if (c.trustTestAuthority) transfer.setCertificateAuthority(authority().caFile());
-    else transfer.setCertificateAuthority("");
+    transfer.setCertificateAuthority(c.trustTestAuthority ? authority().caFile() : "");
     const FetchResult config = fetched(secure.url("/quellam/mwconfig.xml"));
     if (!c.failure.empty()) {
       ASSERT_FALSE(config.ok);
@@ -356,8 +358,7 @@ TEST_F(TransferTest, NamedProxyCarriesTheRequest) {
     EXPECT_FALSE(r.body.empty());
     const std::string log = proxy.log();
     if (https) {
-      EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(target.port())),
-                std::string::npos)
+      EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(target.port())), std::string::npos)
           << log;
       EXPECT_EQ(log.find("through=proxy"), std::string::npos) << log;
     } else {

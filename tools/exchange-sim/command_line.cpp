@@ -21,6 +21,9 @@ constexpr std::string_view kOptions =
     "  --contract-period MS     CONTRACTREFRESHTIME, written as given (default 3000)\n"
     "  --reconnect-period MS    CONNCHKTIME, written as given (default 10000)\n"
     "  --fault DOC=KIND         a fault from the start (repeatable; one per DOC)\n"
+    "  --tls-cert FILE          serve HTTPS with this certificate (PEM; needs --tls-key);\n"
+    "                           the documents' own addresses then say https\n"
+    "  --tls-key FILE           the certificate's private key (PEM)\n"
     "  --help                   this text\n"
     "\n"
     "DOC is one of config, feed, message, version. KIND is one of:\n";
@@ -111,6 +114,12 @@ std::optional<Options> parseCommandLine(const std::vector<std::string_view>& arg
       o.settings.config.reconnectPeriod = *value;
     } else if (name == "--fault") {
       ok = addFault(*value, o.settings);
+    } else if (name == "--tls-cert") {
+      o.tlsCert = *value;
+      ok = !value->empty();
+    } else if (name == "--tls-key") {
+      o.tlsKey = *value;
+      ok = !value->empty();
     } else {
       error = "unknown option " + name;
       return std::nullopt;
@@ -120,6 +129,11 @@ std::optional<Options> parseCommandLine(const std::vector<std::string_view>& arg
       return std::nullopt;
     }
   }
+  if (o.tlsCert.empty() != o.tlsKey.empty()) {
+    error = "--tls-cert and --tls-key go together";
+    return std::nullopt;
+  }
+  o.settings.secure = !o.tlsCert.empty();
   return o;
 }
 

@@ -34,8 +34,9 @@ bool isConfigElement(std::string_view name) {
   return mw::configElementIndex(name) < mw::kConfigElements.size();
 }
 
-std::string configDocument(int port, const ConfigValues& values, const ConfigDamage& damage) {
-  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+std::string configDocument(std::string_view origin, const ConfigValues& values,
+                           const ConfigDamage& damage) {
+  const std::string base(origin);
   namespace tag = mw::config_element;
   const std::map<std::string_view, std::string> elementValues{
       {tag::SITEURL, base + "/pages/site"},

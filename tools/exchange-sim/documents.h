@@ -29,9 +29,11 @@ inline constexpr std::string_view kMalformedValue = "not a value";
 // One of the configuration document's element names.
 bool isConfigElement(std::string_view name);
 
-// The configuration document with every address pointing back at this server.
-// It contains no "html" anywhere: the gadget refuses such a document.
-std::string configDocument(int port, const ConfigValues& values, const ConfigDamage& damage = {});
+// The configuration document with every address pointing back at this server,
+// whose scheme, host and port `origin` gives ("https://127.0.0.1:8750"). It
+// contains no "html" anywhere: the gadget refuses such a document.
+std::string configDocument(std::string_view origin, const ConfigValues& values,
+                           const ConfigDamage& damage = {});
 
 // "<version>$$<prompt>"
 std::string versionDocument(std::string_view version, std::string_view prompt);

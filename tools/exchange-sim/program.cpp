@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -64,7 +65,18 @@ int runProgram(int argc, char** argv, std::string_view version) {
   signal(SIGPIPE, SIG_IGN);
 
   Simulator simulator(std::move(options.settings));
-  httplib::Server server;
+  // The exchange's real server speaks HTTPS; with a certificate the simulator
+  // does too, so that the client's certificate checks meet a real handshake.
+  const bool secure = !options.tlsCert.empty();
+  const std::unique_ptr<httplib::Server> served =
+      secure ? std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str())
+             : std::make_unique<httplib::Server>();
+  if (!served->is_valid()) {
+    std::cerr << "exchange-sim: cannot serve HTTPS with " << options.tlsCert << " and "
+              << options.tlsKey << "\n";
+    return 1;
+  }
+  httplib::Server& server = *served;
   // The library's default sets SO_REUSEPORT, which would let a second
   // simulator share the port silently; a busy port must be an error.
   // TCP_NODELAY (inherited by accepted sockets): the library sends an
@@ -93,7 +105,8 @@ int runProgram(int argc, char** argv, std::string_view version) {
   // The socket already listens: connections wait in its queue until the loop
   // below takes them. The port file comes last, so that a test that sees it
   // also finds the line on standard output.
-  std::cout << "exchange-sim listening on http://127.0.0.1:" << port << std::endl;
+  std::cout << "exchange-sim listening on " << (secure ? "https" : "http")
+            << "://127.0.0.1:" << port << std::endl;
   if (!options.portFile.empty() && !writePortFile(options.portFile, port)) {
     std::cerr << "exchange-sim: cannot write " << options.portFile << "\n";
     return 1;

@@ -27,6 +27,9 @@ struct Settings {
   std::string message;
   ConfigValues config;
   std::map<Doc, Fault> faults;
+  // Served over TLS: the configuration document's addresses say https, so
+  // that a client never leaves the secure server for a plain one.
+  bool secure = false;
 };
 
 // The exchange's web server: the documents, the link pages, and a control
