@@ -1,11 +1,14 @@
 // The application log: the input holds up to five parts (see
 // fuzz_support.h): the folder, the function name, the error text, the status
-// and "open" or "write" for a file system that fails there. The line goes
-// through WriteLog on memory files, through the error report, and once more
-// into a real file in a temporary folder.
+// and "open", "write" or "full" for a file system that fails there. The line
+// goes through WriteLog on memory files, through the error report, once more
+// into a real file in a temporary folder, and again and again into a day's
+// file with a small limit. Every line holds no control character but its
+// CR LF and no field longer than 1,000 bytes.
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -57,13 +60,42 @@ std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A text as a field of a line: control characters blanked, then at most
+// 1,000 bytes, ending before the first byte of a UTF-8 sequence that would
+// not fit whole (unless no such byte is within three of the limit).
+std::string expectedField(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  if (text.size() <= 1000) return text;
+  std::size_t end = 1000;
+  for (std::size_t back = 0; back <= 3; ++back) {
+    if ((static_cast<unsigned char>(text[1000 - back]) & 0xC0) != 0x80) {
+      end = 1000 - back;
+      break;
+    }
+  }
+  return text.substr(0, end);
+}
+
 // The status word for statuses whose meaning is beyond doubt.
 std::string expectedStatus(const std::string& status, const std::string& written) {
   if (status == "0" || status == "00" || status == " 0 " || status == "0.0") return "Exception";
   if (status == "1" || status == "1.0") return "Information";
-  if (status.find_first_of("0123456789") == std::string::npos) return status;
+  if (status.find_first_of("0123456789") == std::string::npos) return expectedField(status);
   // A number the program reads its own way: one of the three possible texts.
-  return written == "Exception" || written == "Information" ? written : status;
+  return written == "Exception" || written == "Information" ? written : expectedField(status);
+}
+
+// A whole line as it may stand in the file: no control character but the
+// CR LF that ends it, and no longer than three full fields allow.
+void requireCleanLine(const std::string& line) {
+  MW_FUZZ_REQUIRE(mw::fuzz::endsWith(line, "\r\n"), line);
+  MW_FUZZ_REQUIRE(line.size() <= mw::ErrorLog::kMaxLineLength + 2, line);
+  for (std::size_t i = 0; i + 2 < line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    MW_FUZZ_REQUIRE(c >= 0x20 && c != 0x7F, line);
+  }
 }
 
 }  // namespace
@@ -81,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs.files["/logs/" + std::string(kDayFile)] = std::string(kTime) + "earlier line\r\n";
   fs.failOpen = failAt == "open";
   fs.failWrite = failAt == "write";
+  if (failAt == "full") fs.fileSizeLimit = fs.files.begin()->second.size() + 10;
   const std::map<std::string, std::string> earlierFiles = fs.files;
   mw::test::FakeClock clock;
   mw::ErrorLog log(fs, clock);
@@ -95,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   log.WriteLog(folder, name, error, status);
 
   MW_FUZZ_REQUIRE(fs.openStreams == 0, "the file is closed on every path");
-  const bool written = folderUsable && failAt != "open" && failAt != "write";
+  const bool written = folderUsable && failAt != "open" && failAt != "write" && failAt != "full";
   if (!written) {
     // Nothing written anywhere; at most the folder was created.
     MW_FUZZ_REQUIRE(fs.files.size() - earlierFiles.size() <= 1, folder);
@@ -103,10 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       MW_FUZZ_REQUIRE(text.empty() || earlierFiles.count(file) > 0, file);
   } else {
     const std::string& text = fs.files[path];
-    const std::string head = std::string(kTime) + name + " : " + error + " : ";
+    const std::string head =
+        std::string(kTime) + expectedField(name) + " : " + expectedField(error) + " : ";
     MW_FUZZ_REQUIRE(mw::fuzz::startsWith(text, earlier), "earlier lines are never touched");
     const std::string line = text.substr(earlier.size());
     MW_FUZZ_REQUIRE(mw::fuzz::startsWith(line, head) && mw::fuzz::endsWith(line, "\r\n"), line);
+    requireCleanLine(line);
     const std::string statusWritten = line.substr(head.size(), line.size() - head.size() - 2);
     MW_FUZZ_REQUIRE(statusWritten == expectedStatus(status, statusWritten), statusWritten);
     std::size_t files = 0;
@@ -125,20 +160,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The error report: whatever the description, one line under the
   // operation's name in the log folder, and the body ends there.
   mw::test::LogCapture logs;
-  // The description is the failure's what(), a C string, on one line.
-  std::string description = error.substr(0, error.find('\0'));
-  for (char& c : description) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
+  // The description is the failure's what(), a C string.
+  const std::string description = expectedField(error.substr(0, error.find('\0')));
   const bool completed = mw::trapped(logs.report, name, [&] { throw mw::Failure(error); });
   MW_FUZZ_REQUIRE(!completed, name);
-  MW_FUZZ_REQUIRE(mw::test::dayLogText(logs.fs, logs.folder) ==
-                      std::string(kTime) + name + " : " + description + " : Exception\r\n",
-                  mw::test::dayLogText(logs.fs, logs.folder));
-  const bool unknown = mw::trapped(logs.report, name, [] { throw 42; });
   MW_FUZZ_REQUIRE(
-      !unknown && mw::fuzz::endsWith(mw::test::dayLogText(logs.fs, logs.folder),
-                                     " : " + name + " : Unknown failure : Exception\r\n"),
-      name);
+      mw::test::dayLogText(logs.fs, logs.folder) ==
+          std::string(kTime) + expectedField(name) + " : " + description + " : Exception\r\n",
+      mw::test::dayLogText(logs.fs, logs.folder));
+  const bool unknown = mw::trapped(logs.report, name, [] { throw 42; });
+  MW_FUZZ_REQUIRE(!unknown && mw::fuzz::endsWith(mw::test::dayLogText(logs.fs, logs.folder),
+                                                 " : " + expectedField(name) +
+                                                     " : Unknown failure : Exception\r\n"),
+                  name);
+
+  // A day's file with a small limit: written to until it takes no more, it
+  // holds whole lines within the limit, the last of them saying so, once.
+  constexpr std::uint64_t kLimit = 4096;
+  mw::test::MemoryFileSystem capped;
+  capped.folders.insert("/logs");
+  mw::ErrorLog cappedLog(capped, clock, kLimit);
+  const std::string lastLine = mw::ErrorLog::limitLine(clock.now(), kLimit) + "\r\n";
+  std::string& day = capped.files["/logs/" + std::string(kDayFile)];
+  // Earlier lines fill the file to within a few of this line's length from
+  // the limit, so that a few writes reach it.
+  const std::size_t length = mw::ErrorLog::line(clock.now(), name, error, status).size() + 2;
+  const std::size_t fill = kLimit - std::min<std::size_t>(kLimit, 3 * length + lastLine.size());
+  for (const std::size_t filler : {1002u, 102u, 42u}) {
+    const std::string fillerLine =
+        std::string(kTime) + "Earlier : " + std::string(filler - 36, 'e') + " : Exception\r\n";
+    while (day.size() + filler <= fill) day += fillerLine;
+  }
+  for (int i = 0; i < 30 && !mw::fuzz::endsWith(day, lastLine); ++i) {
+    cappedLog.WriteLog("/logs", name, error, status);
+  }
+  const std::string full = day;
+  cappedLog.WriteLog("/logs", name, error, status);
+  MW_FUZZ_REQUIRE(day == full, "nothing after the last line");
+  MW_FUZZ_REQUIRE(day.size() <= kLimit, std::to_string(day.size()));
+  std::size_t lastLines = 0;
+  for (const std::string& l : mw::fuzz::logLines(day)) {
+    requireCleanLine(l + "\r\n");
+    lastLines += l + "\r\n" == lastLine ? 1 : 0;
+  }
+  MW_FUZZ_REQUIRE(lastLines == 1 && mw::fuzz::endsWith(day, lastLine), day);
   return 0;
 }

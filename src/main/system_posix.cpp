@@ -23,6 +23,9 @@ void onTerminate(int) {
 }  // namespace
 
 SystemServices makeSystemServices() {
+  // A file-size limit must fail the log's write, not end the program: the
+  // log then drops the line.
+  signal(SIGXFSZ, SIG_IGN);
   return {std::make_unique<PosixClock>(), std::make_unique<PosixUserName>(),
           std::make_unique<PosixProgramInfo>(), std::make_unique<EnvironmentInternetSettings>(),
           std::make_unique<QtShell>()};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,8 +12,13 @@ namespace mw {
 
 class TextStream : public Interface {
  public:
-  // Writes the text followed by CR LF.
+  // Appends the text followed by CR LF at the file's end with one write: the
+  // line goes in whole, or the file is left as it was and Failure is raised.
   virtual void WriteLine(const std::string& text) = 0;
+  // The file's length in bytes.
+  virtual std::uint64_t Size() = 0;
+  // The file's last count bytes (all of it when it is shorter).
+  virtual std::string Tail(std::size_t count) = 0;
   virtual void Close() = 0;
 };
 
@@ -27,6 +34,8 @@ class FileSystem : public Interface {
   // Creates the last level only.
   virtual void CreateFolder(const std::string& path) = 0;
   virtual bool FileExists(const std::string& path) const = 0;
+  // A path that is a symbolic link (or any other reparse point) is refused,
+  // also when it leads nowhere: a file is never reached through a link.
   virtual std::unique_ptr<TextStream> OpenTextFile(const std::string& path, OpenMode mode,
                                                    bool create) = 0;
   // Names of the files directly in the folder.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "support/text.h"
 
@@ -45,10 +47,43 @@ std::string ErrorLog::statusText(const std::string& status) {
   return status;
 }
 
+void ErrorLog::blankControlCharacters(std::string& text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
+}
+
+std::string ErrorLog::field(std::string_view text) {
+  std::size_t length = text.size();
+  if (length > kFieldLimit) {
+    // text[cut] is the first byte left out: a continuation byte there means
+    // the cut falls inside a sequence, so it moves back to the sequence's
+    // lead byte (a valid sequence has at most three continuation bytes).
+    const auto continuation = [&](std::size_t at) {
+      return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    length = kFieldLimit;
+    std::size_t cut = kFieldLimit;
+    while (cut > kFieldLimit - 3 && continuation(cut)) --cut;
+    if (!continuation(cut)) length = cut;
+  }
+  std::string out(text.substr(0, length));
+  blankControlCharacters(out);
+  return out;
+}
+
 std::string ErrorLog::line(const LocalDateTime& t, const std::string& functionName,
                            const std::string& errorString, const std::string& status) {
   return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second) + " " + " : " +
-         functionName + " : " + errorString + " : " + statusText(status);
+         field(functionName) + " : " + field(errorString) + " : " + field(statusText(status));
+}
+
+std::string ErrorLog::limitLine(const LocalDateTime& time, std::uint64_t dayLimit) {
+  return line(time, "WriteLog",
+              "This day's log has reached its limit of " + std::to_string(dayLimit) +
+                  " bytes: further lines of this day are dropped",
+              "1");
 }
 
 void ErrorLog::WriteLog(const std::string& FilePath, const std::string& FunctionName,
@@ -60,10 +95,18 @@ void ErrorLog::WriteLog(const std::string& FilePath, const std::string& Function
     const LocalDateTime now = clock_.now();
     const std::string path = FilePath + fs_.separator() + fileName(now);
     if (!fs_.FolderExists(FilePath)) fs_.CreateFolder(FilePath);
-    stream = fs_.FileExists(path)
-                 ? fs_.OpenTextFile(path, FileSystem::OpenMode::ForAppending, false)
-                 : fs_.OpenTextFile(path, FileSystem::OpenMode::ForWriting, true);
-    stream->WriteLine(line(now, FunctionName, ErrorString, Status));
+    stream = fs_.OpenTextFile(path, FileSystem::OpenMode::ForAppending, true);
+    const std::string text = line(now, FunctionName, ErrorString, Status);
+    const std::string last = limitLine(now, dayLimit_);
+    const std::uint64_t lastSize = last.size() + 2;
+    const std::uint64_t size = stream->Size();
+    const std::uint64_t room = size < dayLimit_ ? dayLimit_ - size : 0;
+    // Every line leaves room for the last one after it; once that is written
+    // (the file ends with it, whatever its time), the day takes no more.
+    const std::string lastTail = last.substr(last.find("  : ")) + "\r\n";
+    if (room >= lastSize && stream->Tail(lastTail.size()) != lastTail) {
+      stream->WriteLine(room >= text.size() + 2 + lastSize ? text : last);
+    }
     stream->Close();
   } catch (...) {
     if (stream) {

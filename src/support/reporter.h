@@ -24,15 +24,14 @@ class Reporter {
 };
 
 // A failure's description as one log line: a description that quotes a text
-// from outside (a setting, a document) may hold line breaks, which become blanks.
+// from outside (a setting, a document) may hold line breaks and other control
+// characters (a terminal's escape sequences), which become blanks.
 inline std::string describe(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
     std::string description = e.what();
-    for (char& c : description) {
-      if (c == '\r' || c == '\n') c = ' ';
-    }
+    ErrorLog::blankControlCharacters(description);
     return description;
   } catch (...) {
     return "Unknown failure";

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,6 +23,9 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> readOnly;
   bool failOpen = false;
   bool failWrite = false;
+  // A full disk: a line that would take a file past this size is refused
+  // whole, as the real binding's one append leaves it.
+  std::size_t fileSizeLimit = std::numeric_limits<std::size_t>::max();
   int openStreams = 0;
 
   char separator() const override { return '/'; }
@@ -39,8 +46,16 @@ class MemoryFileSystem : public FileSystem {
     }
     ~Stream() override { Close(); }
     void WriteLine(const std::string& t) override {
-      if (fs_.failWrite) throw Failure("Disk full");
-      fs_.files[path_] += t + "\r\n";
+      std::string& content = fs_.files[path_];
+      if (fs_.failWrite || content.size() + t.size() + 2 > fs_.fileSizeLimit) {
+        throw Failure("Disk full");
+      }
+      content += t + "\r\n";
+    }
+    std::uint64_t Size() override { return fs_.files[path_].size(); }
+    std::string Tail(std::size_t count) override {
+      const std::string& content = fs_.files[path_];
+      return content.substr(content.size() - std::min(count, content.size()));
     }
     void Close() override {
       if (open_) --fs_.openStreams;

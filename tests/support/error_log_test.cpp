@@ -1,13 +1,23 @@
 #include "support/error_log.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "fakes/fake_services.h"
 #include "fakes/memory_file_system.h"
+#include "harness/log_line.h"
+#include "harness/temp_dir.h"
 #include "platform/stdfs/std_file_system.h"
 #include "support/reporter.h"
 
@@ -16,6 +26,8 @@ namespace {
 
 using test::FakeClock;
 using test::MemoryFileSystem;
+
+constexpr const char* kDayFile = "AppLog_14122024.log";  // FakeClock's day
 
 TEST(ErrorLogLine, ConventionLineHasTwoSpacesBeforeTheFirstColon) {
   const LocalDateTime t{2024, 12, 14, 9, 5, 7};
@@ -39,6 +51,57 @@ TEST(ErrorLogLine, StatusTextFollowsItsNumericValue) {
   }
 }
 
+TEST(ErrorLogLine, FieldsAreCutAt1000BytesNeverInsideAUtf8Sequence) {
+  const std::string euro = "\xE2\x82\xAC";       // three bytes
+  const std::string smile = "\xF0\x9F\x98\x80";  // four bytes
+  const auto times = [](const std::string& piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const struct {
+    std::string text;
+    std::size_t kept;
+  } cases[] = {
+      {std::string(1000, 'a'), 1000},
+      {std::string(1001, 'a'), 1000},
+      {std::string(7 * 1024 * 1024, 'a'), 1000},
+      {times(euro, 400), 999},               // the limit would keep one byte of a sequence
+      {"a" + times(euro, 400), 1000},        // a sequence starts exactly at the limit
+      {"aa" + times(euro, 400), 998},        // the limit would keep two bytes of one
+      {std::string(997, 'a') + smile, 997},  // three continuation bytes to step back over
+      {std::string(1200, '\x80'), 1000},     // no sequence at all: cut where the limit is
+  };
+  for (const auto& c : cases) {
+    const std::string f = ErrorLog::field(c.text);
+    EXPECT_EQ(f.size(), c.kept) << c.text.substr(0, 8) << "... (" << c.text.size() << " bytes)";
+    EXPECT_EQ(f, c.text.substr(0, c.kept));
+  }
+  EXPECT_EQ(ErrorLog::kFieldLimit, 1000u);
+}
+
+TEST(ErrorLogLine, EveryFieldIsCutSoThatALineIsBounded) {
+  const std::string big(5000, 'x');
+  const std::string l = ErrorLog::line({2024, 12, 14, 9, 5, 7}, big, big, big);
+  EXPECT_EQ(l.size(), ErrorLog::kMaxLineLength);
+  const auto parsed = test::parseLogLine(l);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->name, std::string(1000, 'x'));
+  EXPECT_EQ(parsed->description, std::string(1000, 'x'));
+  EXPECT_EQ(parsed->status, std::string(1000, 'x'));
+}
+
+TEST(ErrorLogLine, DayLimitIs16MiBUnlessGivenOtherwise) {
+  MemoryFileSystem fs;
+  FakeClock clock;
+  EXPECT_EQ(ErrorLog::kDayLimit, 16u * 1024 * 1024);
+  EXPECT_EQ(ErrorLog(fs, clock).dayLimit(), 16u * 1024 * 1024);
+  EXPECT_EQ(ErrorLog(fs, clock, 300).dayLimit(), 300u);
+  EXPECT_EQ(ErrorLog::limitLine(clock.time, 300),
+            "09:05:07  : WriteLog : This day's log has reached its limit of 300 bytes: further "
+            "lines of this day are dropped : Information");
+}
+
 class ErrorLogTest : public ::testing::Test {
  protected:
   MemoryFileSystem fs;
@@ -59,6 +122,53 @@ TEST_F(ErrorLogTest, FirstLineOfADayCreatesTheFileLaterLinesAppend) {
   EXPECT_EQ(fs.files.at("/logs/AppLog_15122024.log"),
             "09:05:09  : MouseUp : Overflow : Information\r\n");
   EXPECT_EQ(fs.openStreams, 0);
+}
+
+TEST_F(ErrorLogTest, ControlCharactersOfEveryFieldBecomeBlanks) {
+  using namespace std::string_literals;
+  const struct {
+    std::string name, description, status, written;
+  } cases[] = {
+      // A terminal's escape sequence from a configuration value.
+      {"ReadConfigFile", "bad \x1b]0;pwned\x07\x1b[2J value", "0",
+       "ReadConfigFile : bad  ]0;pwned  [2J value : Exception"},
+      {"Get\tData\x7f", "a\0b\x01\x1f"s, "\x0b", "Get Data  : a b   :  "},
+      {"A", "line\r\nbreaks\rand\nmore", "St\x1b", "A : line  breaks and more : St "},
+      // Text beyond ASCII is left alone.
+      {"A",
+       "Fehler: \xC3\x9C"
+       "berlauf \xE2\x82\xB9",
+       "1",
+       "A : Fehler: \xC3\x9C"
+       "berlauf \xE2\x82\xB9 : Information"},
+  };
+  fs.folders.insert("/logs");
+  std::string expected;
+  for (const auto& c : cases) {
+    log.WriteLog("/logs", c.name, c.description, c.status);
+    expected += "09:05:07  : " + c.written + "\r\n";
+  }
+  EXPECT_EQ(fs.files.at("/logs/AppLog_14122024.log"), expected);
+}
+
+TEST_F(ErrorLogTest, DayStopsAtItsLimitWithOneLastLine) {
+  fs.folders.insert("/logs");
+  ErrorLog capped(fs, clock, 300);
+  const std::string last = ErrorLog::limitLine(clock.time, 300) + "\r\n";
+  capped.WriteLog("/logs", "A", "b", "0");
+  // Too long to leave room for the last line: the last line instead.
+  capped.WriteLog("/logs", "A", std::string(150, 'x'), "0");
+  // Short enough to fit, but the day has ended; also after a restart.
+  capped.WriteLog("/logs", "A", "b", "0");
+  clock.time.second = 30;
+  ErrorLog(fs, clock, 300).WriteLog("/logs", "A", "b", "0");
+  const std::string& text = fs.files.at("/logs/AppLog_14122024.log");
+  EXPECT_EQ(text, "09:05:07  : A : b : Exception\r\n" + last);
+  EXPECT_LE(text.size(), 300u);
+
+  clock.time.day = 15;  // a new day, a new file
+  capped.WriteLog("/logs", "A", "b", "0");
+  EXPECT_EQ(fs.files.at("/logs/AppLog_15122024.log"), "09:05:30  : A : b : Exception\r\n");
 }
 
 TEST_F(ErrorLogTest, MidnightLineGoesIntoTheFileOfItsOwnTime) {
@@ -121,25 +231,27 @@ TEST_F(ErrorLogTest, TrappedFailureIsOneLineWhateverItsDescriptionHolds) {
 // The real file system: a temporary folder, CR LF lines, UTF-8 text.
 class ErrorLogOnDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("mw-log-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(dir, ec);
-  }
   static std::string read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  std::filesystem::path dir;
+  // Every line of a log text, each checked to be whole and of the log's format.
+  static std::vector<std::string> wholeLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find("\r\n"); end != std::string::npos;
+         end = text.find("\r\n", start)) {
+      lines.push_back(text.substr(start, end - start));
+      EXPECT_TRUE(test::parseLogLine(lines.back())) << lines.back();
+      start = end + 2;
+    }
+    EXPECT_EQ(start, text.size()) << "a part line at the end: " << text.substr(start);
+    return lines;
+  }
+  test::TempDir temp;
+  const std::filesystem::path& dir = temp.path();
   StdFileSystem fs;
   FakeClock clock;
   ErrorLog log{fs, clock};
@@ -177,6 +289,82 @@ TEST_F(ErrorLogOnDisk, RelativeFolderTextNamesNothing) {
   log.WriteLog("relative-logs", "A", "b", "0");
   std::filesystem::current_path(cwd);
   EXPECT_FALSE(std::filesystem::exists(dir / "relative-logs"));
+}
+
+TEST_F(ErrorLogOnDisk, LogFileThatIsALinkIsRefused) {
+  // Planted links: to a file of someone else's, and to a file not there yet.
+  const auto target = dir / "target";
+  std::ofstream(target, std::ios::binary) << "not the log\n";
+  const struct {
+    std::filesystem::path to;
+    const char* what;
+  } cases[] = {{target, "to a file"}, {dir / "nowhere", "dangling"}};
+  for (const auto& c : cases) {
+    const auto link = dir / kDayFile;
+    std::filesystem::create_symlink(c.to, link);
+    log.WriteLog(dir.string(), "A", "b", "0");
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.what;
+    std::filesystem::remove(link);
+  }
+  EXPECT_EQ(read(target), "not the log\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+}
+
+TEST_F(ErrorLogOnDisk, FullDiskLeavesOnlyWholeLines) {
+  log.WriteLog(dir.string(), "A", "first", "0");
+  const auto file = dir / kDayFile;
+  const auto before = std::filesystem::file_size(file);
+  // The file may grow by half a line only: a size limit in a child process,
+  // which would be killed by SIGXFSZ unless it ignores it.
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlim_t limit = static_cast<rlim_t>(before + 15);
+    const rlimit size{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(2);
+    log.WriteLog(dir.string(), "A", "second, longer than what fits", "0");
+    _exit(std::filesystem::file_size(file) == before ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the part line was not cut off again";
+  log.WriteLog(dir.string(), "A", "third", "0");
+  EXPECT_EQ(read(file),
+            "09:05:07  : A : first : Exception\r\n"
+            "09:05:07  : A : third : Exception\r\n");
+}
+
+TEST_F(ErrorLogOnDisk, DayStopsAtItsLimitWithOneLastLine) {
+  ErrorLog capped(fs, clock, 4096);
+  for (std::size_t i = 0; i < 60; ++i) {
+    capped.WriteLog(dir.string(), "Line" + std::to_string(i), std::string(i * 37 % 400, 'd'), "0");
+    ASSERT_LE(std::filesystem::file_size(dir / kDayFile), 4096u) << "after line " << i;
+  }
+  const std::vector<std::string> lines = wholeLines(read(dir / kDayFile));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), ErrorLog::limitLine(clock.time, 4096));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), lines.back()), 1);
+  EXPECT_EQ(lines.front(), "09:05:07  : Line0 :  : Exception");
+}
+
+TEST_F(ErrorLogOnDisk, DefaultLimitIs16MiB) {
+  // A day's file so close to 16 MiB that one more line fits with room for
+  // the last line after it, and a second one does not.
+  const auto file = dir / kDayFile;
+  const std::string line = "09:05:07  : A : b : Exception\r\n";
+  const std::string last = ErrorLog::limitLine(clock.time, 16u * 1024 * 1024) + "\r\n";
+  const std::uintmax_t start = 16u * 1024 * 1024 - line.size() - last.size() - 10;
+  std::ofstream(file, std::ios::binary).close();
+  std::filesystem::resize_file(file, start);
+  for (int i = 0; i < 3; ++i) log.WriteLog(dir.string(), "A", "b", "0");
+  EXPECT_EQ(std::filesystem::file_size(file), start + line.size() + last.size());
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(start));
+  std::stringstream end;
+  end << in.rdbuf();
+  EXPECT_EQ(end.str(), line + last);
 }
 
 }  // namespace

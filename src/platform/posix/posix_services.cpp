@@ -1,8 +1,10 @@
 #include "platform/posix/posix_services.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -46,6 +48,20 @@ std::string PosixProgramInfo::executableFolder() const {
 
 std::string PosixProgramInfo::executableName() const { return executablePath().stem().string(); }
 
+namespace {
+
+// A folder only this user can change: theirs, and writable by nobody else
+// (by its group only when that is the user's own). In any other folder, such
+// as the shared temporary folder, another user could plant a link where the
+// log goes.
+bool ownFolder(const struct stat& st) {
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+  if ((st.st_mode & S_IWOTH) != 0) return false;
+  return (st.st_mode & S_IWGRP) == 0 || st.st_gid == getegid();
+}
+
+}  // namespace
+
 std::string PosixProgramInfo::userDataFolder() const {
   std::filesystem::path base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
@@ -53,18 +69,26 @@ std::string PosixProgramInfo::userDataFolder() const {
   } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
     base = std::filesystem::path(home) / ".local" / "share";
   } else {
-    base = std::filesystem::temp_directory_path();
+    return {};  // no per-user folder, and the temporary folder is shared
   }
   // A new account may have no ~/.local/share yet. The log writer makes only
   // the last level of its folder, so the base is made here, as the base
   // directory rules ask of a program that writes there.
   std::error_code ec;
   std::filesystem::create_directories(base, ec);
-  return (base / "zelora-marketwatch").string();
+  const std::filesystem::path folder = base / "zelora-marketwatch";
+  // An existing folder must be the user's own and no link; a missing one is
+  // made by the log writer, so its base must be one nobody else can change.
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) == 0) return ownFolder(st) ? folder.string() : std::string();
+  if (errno != ENOENT || stat(base.c_str(), &st) != 0 || !ownFolder(st)) return {};
+  return folder.string();
 }
 
 bool PosixProgramInfo::folderWritable(const std::string& folder) const {
-  return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0;
+  struct stat st {};
+  return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0 &&
+         stat(folder.c_str(), &st) == 0 && ownFolder(st);
 }
 
 std::string EnvironmentInternetSettings::serverOf(const std::string& address) {

@@ -17,6 +17,10 @@ class PosixUserName final : public UserName {
   bool GetUserName(char* buffer, std::uint32_t& size) override;
 };
 
+// The data folder is $XDG_DATA_HOME or ~/.local/share, then
+// "zelora-marketwatch", and none (empty) without either of them. A folder is
+// writable, for the log, when the user may write there and it is theirs
+// alone: owned by them and writable by no other user.
 class PosixProgramInfo final : public ProgramInfo {
  public:
   std::string executableFolder() const override;

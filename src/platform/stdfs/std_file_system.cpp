@@ -1,11 +1,11 @@
 #include "platform/stdfs/std_file_system.h"
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
 #include "platform/failure.h"
+#include "platform/stdfs/text_file.h"
 
 namespace fs = std::filesystem;
 
@@ -37,24 +37,6 @@ fs::path required(const std::string& text) {
   return *p;
 }
 
-class FileStream final : public TextStream {
- public:
-  FileStream(const fs::path& path, std::ios::openmode mode) : out_(path, mode | std::ios::binary) {
-    if (!out_) throw Failure("Permission denied: \"" + toUtf8(path) + "\"");
-  }
-  void WriteLine(const std::string& text) override {
-    out_ << text << "\r\n";
-    out_.flush();
-    if (!out_) throw Failure("Device I/O error");
-  }
-  void Close() override {
-    if (out_.is_open()) out_.close();
-  }
-
- private:
-  std::ofstream out_;
-};
-
 }  // namespace
 
 char StdFileSystem::separator() const { return static_cast<char>(fs::path::preferred_separator); }
@@ -84,8 +66,7 @@ std::unique_ptr<TextStream> StdFileSystem::OpenTextFile(const std::string& path,
   const fs::path p = required(path);
   std::error_code ec;
   if (!create && !fs::is_regular_file(p, ec)) throw Failure("File not found: \"" + path + "\"");
-  const auto how = mode == OpenMode::ForAppending ? std::ios::app : std::ios::trunc;
-  return std::make_unique<FileStream>(p, std::ios::out | how);
+  return openTextFile(p, create, mode == OpenMode::ForWriting, path);
 }
 
 std::vector<std::string> StdFileSystem::Files(const std::string& folder) const {

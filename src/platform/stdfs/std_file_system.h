@@ -6,7 +6,8 @@ namespace mw {
 
 // Folders and text files through std::filesystem. Only absolute paths name
 // anything: a Windows text such as "C:\..." is never taken relative to the
-// current folder.
+// current folder. A file is opened without following a link (O_NOFOLLOW;
+// a reparse point on Windows), and each line goes in with one append.
 class StdFileSystem final : public FileSystem {
  public:
   char separator() const override;

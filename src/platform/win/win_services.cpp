@@ -48,11 +48,7 @@ std::wstring localAppData() {
   }
   CoTaskMemFree(known);  // also when the call failed
   if (folder.empty()) folder = environmentVariable(L"LOCALAPPDATA");
-  if (folder.empty()) {
-    std::wstring temp(MAX_PATH + 1, L'\0');
-    const DWORD length = GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
-    if (length > 0 && length < temp.size()) folder.assign(temp.data(), length);
-  }
+  // No fallback to the temporary folder: it may be shared with other users.
   return folder;
 }
 
@@ -89,8 +85,9 @@ std::string WinProgramInfo::executableName() const {
 }
 
 std::string WinProgramInfo::userDataFolder() const {
-  std::filesystem::path folder(localAppData());
-  return win::narrow((folder / kDataFolderName).wstring());
+  const std::wstring local = localAppData();
+  if (local.empty()) return {};  // no per-user folder: the log gets none
+  return win::narrow((std::filesystem::path(local) / kDataFolderName).wstring());
 }
 
 bool WinProgramInfo::folderWritable(const std::string& folder) const {

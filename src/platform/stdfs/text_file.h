@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace mw {
+
+// The system's part of the file system binding (text_file_<system>.cpp,
+// chosen by CMake): a text file opened for appending whole lines, never
+// through a link. shownPath names the file in a failure's text.
+std::unique_ptr<TextStream> openTextFile(const std::filesystem::path& path, bool create,
+                                         bool truncate, const std::string& shownPath);
+
+}  // namespace mw
