@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/failure.h"
 #include "support/text.h"
@@ -31,10 +32,37 @@ bool InternetAccess::IsProxyExist() noexcept {
   }
 }
 
+namespace {
+
+// The server value cut at its colons, except those inside a bracketed IPv6
+// address ("[::1]:3128" is a host and a port). A "[" without its "]" is an
+// ordinary character, as it was before addresses in brackets were read.
+std::vector<std::string> serverPieces(const std::string& server) {
+  if (server.find('[') == std::string::npos) return splitText(server, ":");
+  std::vector<std::string> pieces(1);
+  for (std::size_t at = 0; at < server.size(); ++at) {
+    if (server[at] == '[') {
+      if (const std::size_t close = server.find(']', at); close != std::string::npos) {
+        pieces.back().append(server, at, close + 1 - at);
+        at = close;
+        continue;
+      }
+    }
+    if (server[at] == ':') {
+      pieces.emplace_back();
+    } else {
+      pieces.back() += server[at];
+    }
+  }
+  return pieces;
+}
+
+}  // namespace
+
 std::string InternetAccess::proxyPiece(std::size_t piece) {
   const std::optional<std::string> server = settings_.ReadValue(InternetSettings::kProxyServer);
   if (!server) return {};
-  const std::vector<std::string> pieces = splitText(*server, ":");
+  const std::vector<std::string> pieces = serverPieces(*server);
   if (piece >= pieces.size()) {
     throw Failure("The proxy server setting \"" + *server + "\" has no " +
                   (piece == 0 ? "host" : "port"));

@@ -16,8 +16,9 @@ class InternetAccess {
 
   // True when the user's settings enable a proxy. Never raises.
   bool IsProxyExist() noexcept;
-  // The proxy's host and port; empty when the server value cannot be read.
-  // Raise when the value has no such piece.
+  // The proxy's host and port, cut at the colons outside a bracketed IPv6
+  // address; empty when the server value cannot be read. Raise when the
+  // value has no such piece.
   std::string GetProxyIP();
   std::string GetProxyPort();
 

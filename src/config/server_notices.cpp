@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/shown_text.h"
 #include "support/shell_open.h"
 #include "support/text.h"
 
@@ -36,7 +37,7 @@ void ServerNotices::ShowServerMessage(std::function<void()> done) noexcept {
       trapped(report_, "ShowServerMessage", [&] {
         if (!result.ok) throw Failure(result.failure);
         if (rejected(result.body)) return;
-        messageBox_.show(result.body, kTitle, MessageButtons::Ok, MessageIcon::Information);
+        messageBox_.show(shownText(result.body, kMessageChars, kMessageLines), kTitle, MessageButtons::Ok, MessageIcon::Information);
       });
       done();
     });
@@ -67,7 +68,7 @@ void ServerNotices::offerNewVersion(const std::string& body) {
     throw Failure("The version document differs from " + version_ +
                   " but has no \"$$\" and so no prompt");
   }
-  if (messageBox_.show(pieces[1], kTitle, MessageButtons::YesNo, MessageIcon::None) !=
+  if (messageBox_.show(shownText(pieces[1], kMessageChars, kMessageLines), kTitle, MessageButtons::YesNo, MessageIcon::None) !=
       MessageResult::Yes) {
     return;
   }

@@ -1,8 +1,8 @@
 #include "ticker/quote_ticker.h"
 
 #include <array>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -49,10 +49,22 @@ constexpr std::array<Control, 7> kDataLabels = {
 constexpr Rgb kGreen{0, 255, 0};
 constexpr Rgb kRed{255, 0, 0};
 
+// The shortest periods the server's settings may ask for: a period of a few
+// milliseconds would flood the server with requests and keep a core busy
+// laying out labels. 0 keeps its meaning, a timer that never fires.
+constexpr std::int32_t kShortestPeriod = 100;
+constexpr std::int32_t kShortestRefresh = 500;  // between two feed requests
+constexpr std::int32_t kShortestRetry = 1000;   // between two retries behind the error look
+
+std::int32_t atLeast(std::int32_t period, std::int32_t shortest) {
+  return period > 0 && period < shortest ? shortest : period;
+}
+
 // The footer moves three times per refresh, from the period the refresh timer
 // really took.
 std::int32_t footerPeriod(const Timer& refreshTimer) {
-  return roundHalfEven32(static_cast<double>(refreshTimer.interval()) / 3.0);
+  return atLeast(roundHalfEven32(static_cast<double>(refreshTimer.interval()) / 3.0),
+                 kShortestPeriod);
 }
 
 }  // namespace
@@ -71,7 +83,8 @@ struct QuoteTicker::Impl {
         timerRefreshUrl(timers.createTimer()),
         timerZelora(timers.createTimer()) {
     timerCheckConnection->setHandler([this] {
-      trapped(report, "timerCheckConnection_Timer", [this] { refresh("timerCheckConnection_Timer"); });
+      trapped(report, "timerCheckConnection_Timer",
+              [this] { refresh("timerCheckConnection_Timer"); });
     });
     timerFooter->setHandler(
         [this] { trapped(report, "timerFooter_Timer", [this] { display.SetFooterDetails(); }); });
@@ -86,13 +99,14 @@ struct QuoteTicker::Impl {
   // rest under `operation`, the name of the handler that started it; `done`
   // runs after that, unless the fetch was cancelled.
   void refresh(const char* operation);
-  void refreshed(bool connected);
+  void refreshed(bool connected, const std::string& operation);
   void start(std::string operation, std::function<void()> done = {});
-  void started(bool connected);
-  void click(const CurrencyButton& clicked, std::string operation,
-             std::function<void()> done = {});
+  void started(bool connected, const std::string& operation);
+  void click(const CurrencyButton& clicked, std::string operation, std::function<void()> done = {});
   void stopDataTimers();
   void startDataTimers();
+  bool startDataTimersOrRetry(const std::string& operation);
+  void retryBehindTheErrorLook();
   void startRotations();
   std::int32_t refreshPeriod() const;
   void connectingLook();
@@ -138,8 +152,8 @@ void QuoteTicker::Impl::stopDataTimers() {
 // The periods for the rows now held, the three data timers started with them,
 // and the rotation from its first row and panel.
 void QuoteTicker::Impl::startDataTimers() {
-  state.contractPeriod = settings.CONTRACTREFRESHTIME;
-  timerRefreshUrl->setInterval(refreshPeriod());
+  state.contractPeriod = atLeast(settings.CONTRACTREFRESHTIME, kShortestPeriod);
+  timerRefreshUrl->setInterval(atLeast(refreshPeriod(), kShortestRefresh));
   timerRefreshUrl->setEnabled(true);
   timerZelora->setInterval(state.contractPeriod);
   timerZelora->setEnabled(true);
@@ -147,6 +161,23 @@ void QuoteTicker::Impl::startDataTimers() {
   timerFooter->setEnabled(true);
   state.contractIndex = 0;
   state.footerPhase = 0;
+}
+
+// Only the reconnection timer runs while the error look is up: no extra
+// fetches, no rotation on hidden labels.
+void QuoteTicker::Impl::retryBehindTheErrorLook() {
+  stopDataTimers();
+  timerCheckConnection->setEnabled(true);
+  OnConnectionErr();
+}
+
+// Periods that cannot be computed or that a timer refuses make the cycle a
+// failed connection: its line is written under the operation and the retries
+// take over, so that the gadget never stops polling for good.
+bool QuoteTicker::Impl::startDataTimersOrRetry(const std::string& operation) {
+  if (trapped(report, operation, [this] { startDataTimers(); })) return true;
+  retryBehindTheErrorLook();
+  return false;
 }
 
 void QuoteTicker::Impl::refresh(const char* operation) {
@@ -157,11 +188,12 @@ void QuoteTicker::Impl::refresh(const char* operation) {
   fetching = true;
   feed.GetConnectionStatus(settings.MWURL, selectedCurrency, [this, operation](bool connected) {
     fetching = false;
-    trapped(report, operation, [&] { refreshed(connected); });
+    const std::string name = operation;
+    trapped(report, name, [&] { refreshed(connected, name); });
   });
 }
 
-void QuoteTicker::Impl::refreshed(bool connected) {
+void QuoteTicker::Impl::refreshed(bool connected, const std::string& operation) {
   if (connected) {
     timerCheckConnection->setEnabled(false);
     snapshot.contractRows.assign(1, std::string());
@@ -169,19 +201,17 @@ void QuoteTicker::Impl::refreshed(bool connected) {
     OnConnection();
     // Whatever the parse gives is shown: a response cut short still has rows.
     (void)feed.GetZeloraUrlData(feed.lastFeedText());
-    startDataTimers();
-    display.SetContractDetails();
-    display.SetFooterDetails();
-  } else {
-    // Only the reconnection timer runs while the error look is up: no
-    // extra fetches, no rotation on hidden labels.
-    timerCheckConnection->setEnabled(true);
-    snapshot.contractRows.assign(1, std::string());
-    snapshot.feedTime.clear();
-    state.contractIndex = 0;
-    state.footerPhase = 0;
-    OnConnectionErr();
+    if (startDataTimersOrRetry(operation)) {
+      display.SetContractDetails();
+      display.SetFooterDetails();
+      return;
+    }
   }
+  snapshot.contractRows.assign(1, std::string());
+  snapshot.feedTime.clear();
+  state.contractIndex = 0;
+  state.footerPhase = 0;
+  if (!connected) retryBehindTheErrorLook();
 }
 
 void QuoteTicker::Impl::start(std::string operation, std::function<void()> done) {
@@ -195,28 +225,23 @@ void QuoteTicker::Impl::start(std::string operation, std::function<void()> done)
       settings.MWURL, selectedCurrency,
       [this, operation = std::move(operation), done = std::move(done)](bool connected) {
         fetching = false;
-        trapped(report, operation, [&] { started(connected); });
+        trapped(report, operation, [&] { started(connected, operation); });
         if (done) done();
       });
 }
 
-void QuoteTicker::Impl::started(bool connected) {
-  // Only the reconnection timer runs behind the error look: a click that fails
-  // while connected must not leave the old rotation and refreshes going.
-  const auto failed = [this] {
-    stopDataTimers();
-    timerCheckConnection->setEnabled(true);
-    OnConnectionErr();
-  };
-  if (!connected) return failed();
+void QuoteTicker::Impl::started(bool connected, const std::string& operation) {
+  // A click that fails while connected must not leave the old rotation and
+  // refreshes going behind the error look.
+  if (!connected) return retryBehindTheErrorLook();
   timerCheckConnection->setEnabled(false);
   // A response without rows before any row was ever seen leaves nothing to
   // show and no refresh period: treat it as no connection.
   if (!feed.GetZeloraUrlData(feed.lastFeedText()) || snapshot.contractRows.empty()) {
-    return failed();
+    return retryBehindTheErrorLook();
   }
   OnConnection();
-  startDataTimers();
+  if (!startDataTimersOrRetry(operation)) return;
   display.SetContractDetails();
   display.SetFooterDetails();
 }
@@ -295,7 +320,7 @@ void QuoteTicker::OnLoadControls(std::function<void()> done) noexcept {
 void QuoteTicker::StartQuoteFeed(std::string operation) { d_->start(std::move(operation)); }
 
 void QuoteTicker::setCheckConnectionPeriod(std::int32_t milliseconds) {
-  d_->timerCheckConnection->setInterval(milliseconds);
+  d_->timerCheckConnection->setInterval(atLeast(milliseconds, kShortestRetry));
 }
 
 void QuoteTicker::onCurrencyClick(Control button) noexcept {

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/shown_text.h"
 #include "support/text.h"
 
 namespace mw {
@@ -24,6 +26,9 @@ const char* arrowKey(std::string_view sign) {
   if (sign == "=") return "equal";
   return nullptr;
 }
+
+// A field as its label shows it: the snapshot keeps it whole.
+std::string shown(std::string_view field) { return shownText(field, kLabelChars); }
 
 }  // namespace
 
@@ -44,11 +49,11 @@ void TickerDisplay::showContract() {
   // Each caption is set as soon as its field is read: a short row shows what
   // it has before the missing field stops it.
   const std::vector<std::string> fields = splitText(rows[static_cast<std::size_t>(index)], "|");
-  face_.setCaption(Control::lblContract, piece(fields, 0));
-  face_.setCaption(Control::lblLTP, piece(fields, 1));
-  face_.setCaption(Control::lblPriceChange, piece(fields, 2));
+  face_.setCaption(Control::lblContract, shown(piece(fields, 0)));
+  face_.setCaption(Control::lblLTP, shown(piece(fields, 1)));
+  face_.setCaption(Control::lblPriceChange, shown(piece(fields, 2)));
   if (const char* key = arrowKey(piece(fields, 3))) face_.setPicture(Control::imgLTPChange, key);
-  face_.setCaption(Control::lblDate, snapshot_.feedTime);
+  face_.setCaption(Control::lblDate, shown(snapshot_.feedTime));
 
   // No wrap-around: the refresh that falls due after the last row starts
   // the rotation again.
@@ -56,26 +61,26 @@ void TickerDisplay::showContract() {
 }
 
 void TickerDisplay::showFooter() {
-  const std::string pair = "(" + selectedCurrency_ + "INR)";
+  const std::string pair = shown("(" + selectedCurrency_ + "INR)");
   switch (state_.footerPhase) {
     case 0:
       face_.setCaption(Control::lblHeading, "Total Value (In Crores)");
-      face_.setCaption(Control::lblValue, snapshot_.totalValue);
+      face_.setCaption(Control::lblValue, shown(snapshot_.totalValue));
       face_.setCaption(Control::lblFooterDate, pair);
       state_.footerPhase = 1;
       break;
     case 1:
       face_.setCaption(Control::lblHeading, "Total Volume (In Lots)");
-      face_.setCaption(Control::lblValue, snapshot_.totalVolume);
+      face_.setCaption(Control::lblValue, shown(snapshot_.totalVolume));
       face_.setCaption(Control::lblFooterDate, pair);
       state_.footerPhase = 2;
       break;
     case 2:
       face_.setCaption(Control::lblHeading, "RBI Reference Rate");
-      face_.setCaption(Control::lblValue, snapshot_.referenceRate + " " + pair);
+      face_.setCaption(Control::lblValue, shown(snapshot_.referenceRate) + " " + pair);
       // The date shows even where the current look had hidden the label.
       face_.setVisible(Control::lblFooterDate, true);
-      face_.setCaption(Control::lblFooterDate, snapshot_.footerDate);
+      face_.setCaption(Control::lblFooterDate, shown(snapshot_.footerDate));
       state_.footerPhase = 0;
       break;
     default:

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "fakes/fake_services.h"
 
 namespace mw {
@@ -42,21 +45,55 @@ TEST_F(InternetAccessTest, EnableValueDecidesWhetherAProxyIsUsed) {
   EXPECT_FALSE(access.IsProxyExist());
 }
 
-TEST_F(InternetAccessTest, ServerValueIsCutAtColons) {
-  settings.values["ProxyServer"] = "10.0.0.5:8080";
-  EXPECT_EQ(access.GetProxyIP(), "10.0.0.5");
-  EXPECT_EQ(access.GetProxyPort(), "8080");
-  settings.values["ProxyServer"] = "http=proxy:80;https=other:443";
-  EXPECT_EQ(access.GetProxyIP(), "http=proxy");
-  EXPECT_EQ(access.GetProxyPort(), "80;https=other");
-  settings.values["ProxyServer"] = "proxyonly";
-  EXPECT_EQ(access.GetProxyIP(), "proxyonly");
-  EXPECT_THROW(access.GetProxyPort(), Failure);
-  settings.values["ProxyServer"] = "";
-  EXPECT_THROW(access.GetProxyIP(), Failure);
-  settings.values.erase("ProxyServer");
-  EXPECT_EQ(access.GetProxyIP(), "");
-  EXPECT_EQ(access.GetProxyPort(), "");
+TEST_F(InternetAccessTest, ServerValueIsCutAtColonsOutsideBrackets) {
+  const std::optional<std::string> raises;  // the piece is missing
+  const struct {
+    std::optional<std::string> server;
+    std::optional<std::string> host, port;
+  } cases[] = {
+      {"10.0.0.5:8080", "10.0.0.5", "8080"},
+      {"http=proxy:80;https=other:443", "http=proxy", "80;https=other"},
+      {"proxyonly", "proxyonly", raises},
+      {"", raises, raises},
+      {std::nullopt, "", ""},
+      // An IPv6 address keeps its brackets and its colons.
+      {"[::1]:3128", "[::1]", "3128"},
+      {"[2001:db8::5]:8080", "[2001:db8::5]", "8080"},
+      {"[fe80::1%eth0]:3128", "[fe80::1%eth0]", "3128"},
+      {"[::1]", "[::1]", raises},
+      {"[::1]:", "[::1]", ""},
+      {"[::1]:3128:x", "[::1]", "3128"},
+      {"http=[::1]:80;https=[::2]:443", "http=[::1]", "80;https=[::2]"},
+      // A bracket without its partner is an ordinary character.
+      {"[::1:3128", "[", ""},
+      {"::1]:3128", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server.value_or("(missing)"));
+    settings.values.erase("ProxyServer");
+    if (c.server) settings.values["ProxyServer"] = *c.server;
+    if (c.host) {
+      EXPECT_EQ(access.GetProxyIP(), *c.host);
+    } else {
+      EXPECT_THROW(access.GetProxyIP(), Failure);
+    }
+    if (c.port) {
+      EXPECT_EQ(access.GetProxyPort(), *c.port);
+    } else {
+      EXPECT_THROW(access.GetProxyPort(), Failure);
+    }
+  }
+}
+
+TEST_F(InternetAccessTest, AnIPv6ProxyIsHandedToTheTransferWithItsBrackets) {
+  http.answerAll(std::string("body"));
+  settings.values = {{"ProxyEnable", "1"}, {"ProxyServer", "[::1]:3128"}};
+  std::string body;
+  access.OpenURL("http://a/", [&](FetchResult r) { body = r.body; });
+  EXPECT_EQ(body, "body");
+  ASSERT_EQ(http.requests.size(), 1u);
+  EXPECT_EQ(http.requests[0].accessType, HttpTransfer::kNamedProxy);
+  EXPECT_EQ(http.requests[0].proxy, "[::1]:3128");
 }
 
 TEST_F(InternetAccessTest, EveryFetchReadsTheSettingsAnew) {

@@ -7,7 +7,9 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string_view>
+#include <thread>
 
 #include "e2e/gadget_session.h"
 #include "harness/log_line.h"
@@ -76,6 +78,12 @@ bool quotesShown(const FaceState& f) {
          f["imgUSD"].enabled;
 }
 
+std::size_t codePoints(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+  }));
+}
+
 struct FeedFault {
   std::string kind;
   // What the face shows while the fault lasts.
@@ -97,6 +105,17 @@ TEST(FaultsE2E, EveryFeedFaultIsSurvivedLoggedAndLeftWithinAReconnectionPeriod) 
            f["lblDate"].content.empty();
   };
   const std::vector<FeedFault> faults = {
+      // First, where no line of an earlier fault can come late.
+      // A field of megabytes is shown cut to 256 characters.
+      {"huge-field",
+       [](const FaceState& f) {
+         const std::string& shown = f["lblContract"].content;
+         return quotesShown(f) && shown.ends_with("\xE2\x80\xA6") && codePoints(shown) <= 256 &&
+                codePoints(shown) > 200;
+       },
+       {}},
+      // Rows × the contract period overflow: a failed connection, retried.
+      {"many-rows", errorLook, {"timerRefreshUrl_Timer", "timerCheckConnection_Timer"}},
       {"html", errorLook, {}},
       // An HTML opening tag with attributes is an error page too.
       {"html-attr", errorLook, {}},
@@ -136,7 +155,7 @@ TEST(FaultsE2E, EveryFeedFaultIsSurvivedLoggedAndLeftWithinAReconnectionPeriod) 
     }
     s.screenshot("fault-" + fault.kind + ".png");
     s.control("clear");
-    // Back within one reconnection period (800 ms) or one refresh (1.6 s),
+    // Back within one reconnection period (at least 1 s) or one refresh (1.6 s),
     // with room for a loaded machine.
     EXPECT_TRUE(eventually([&] { return quotesShown(s.face()); }, 4s));
     ASSERT_FALSE(s.gadget().exited()) << s.file("gadget-0.out");
@@ -171,6 +190,54 @@ TEST(FaultsE2E, EveryFeedFaultIsSurvivedLoggedAndLeftWithinAReconnectionPeriod) 
   test::Simulator again(
       {"--port", std::to_string(port), "--contract-period", "400", "--reconnect-period", "800"});
   EXPECT_TRUE(eventually([&] { return quotesShown(s.face()); }, 4s));
+  EXPECT_FALSE(s.gadget().exited());
+}
+
+// A server that asks for retries every millisecond gets at most one a second,
+// and the log grows by no more than a line for each.
+TEST(FaultsE2E, ARetryPeriodOfOneMillisecondRetriesAtMostOnceASecond) {
+  GadgetSession s({.simulatorArgs = {"--reconnect-period", "1", "--fault", "feed=status500"},
+                   .gadgetEnv = {kShortTimeout}});
+  ASSERT_TRUE(eventually([&] { return errorLook(s.face()); }, 10s)) << s.file("gadget-0.out");
+  s.control("reset-log");
+  const std::size_t linesBefore = logLines(s).size();
+  constexpr int kSeconds = 5;
+  std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+  const std::size_t fetches = feedFetches(s);
+  const std::size_t lines = logLines(s).size() - linesBefore;
+  EXPECT_GE(fetches, 2u) << "the retries go on";
+  EXPECT_LE(fetches, static_cast<std::size_t>(kSeconds + 1));
+  EXPECT_LE(lines, static_cast<std::size_t>(kSeconds + 2));
+  EXPECT_FALSE(s.gadget().exited());
+  s.control("clear");
+  EXPECT_TRUE(eventually([&] { return quotesShown(s.face()); }, 4s));
+}
+
+// A message of megabytes neither holds up the start-up nor leaves the box's
+// buttons off the screen; OK lets the quotes come.
+TEST(FaultsE2E, AHugeMessageIsShownCutInABoxThatFitsTheScreen) {
+  GadgetSession s({.simulatorArgs = {"--fault", "message=huge"}, .gadgetEnv = {kShortTimeout}});
+  const std::string title = "Corvane Stock Exchange Limited";
+  ASSERT_TRUE(eventually([&] { return !s.windowId(title).empty(); }, 10s))
+      << s.file("gadget-0.out");
+  const auto number = [](const std::string& out, const std::string& key) {
+    const auto at = out.find(key + "=");
+    return at == std::string::npos ? -1 : std::stoi(out.substr(at + key.size() + 1));
+  };
+  const std::string box = s.x().run("xdotool getwindowgeometry --shell " + s.windowId(title));
+  const std::string screen = s.x().run("xdotool getdisplaygeometry");
+  int screenWidth = 0;
+  int screenHeight = 0;
+  std::istringstream(screen) >> screenWidth >> screenHeight;
+  ASSERT_GT(screenHeight, 0) << screen;
+  EXPECT_GE(number(box, "X"), 0) << box;
+  EXPECT_GE(number(box, "Y"), 0) << box;
+  EXPECT_LE(number(box, "X") + number(box, "WIDTH"), screenWidth) << box;
+  EXPECT_LE(number(box, "Y") + number(box, "HEIGHT"), screenHeight) << box;
+  s.screenshot("huge-message.png");
+  s.x().run("xdotool search --onlyvisible --name '" + title + "' windowactivate --sync key Return");
+  EXPECT_TRUE(eventually([&] { return quotesShown(s.face()); }, 10s));
+  EXPECT_TRUE(logLines(s).empty());
   EXPECT_FALSE(s.gadget().exited());
 }
 

@@ -350,6 +350,32 @@ TEST_F(SimulatorFaultTest, EachFaultChangesItsAnswerAndClearRestoresIt) {
        }},
       {"message", "oversized", "/quellam/message.txt",
        [](const httplib::Result& r) { EXPECT_EQ(r->body.size(), 9u * 1024u * 1024u); }},
+      {"message", "huge", "/quellam/message.txt",
+       [](const httplib::Result& r) {
+         EXPECT_EQ(r->status, 200);
+         EXPECT_EQ(r->body.size(), 8'000'000u);
+         EXPECT_EQ(r->body.find('\n'), std::string::npos);
+       }},
+      {"feed", "huge-field", feed,
+       [](const httplib::Result& r) {
+         ASSERT_EQ(sectionCount(r), 3u);
+         EXPECT_LT(r->body.size(), 8u * 1024u * 1024u);
+         const std::vector<std::string> rows = split(split(r->body, '#')[0], '$');
+         ASSERT_EQ(rows.size(), 4u);
+         const std::string name = split(rows[0], '|')[0];
+         EXPECT_GT(name.size(), 8u * 1024u * 1024u - 4096u);
+         EXPECT_TRUE(name.starts_with("USDINR ")) << name.substr(0, 40);
+         EXPECT_EQ(split(rows[0], '|').size(), 4u);
+       }},
+      {"feed", "many-rows", feed,
+       [](const httplib::Result& r) {
+         // The default period of 3000 ms: 715,828 rows × 3000 ms do not fit.
+         ASSERT_EQ(sectionCount(r), 3u);
+         EXPECT_LT(r->body.size(), 8u * 1024u * 1024u);
+         const std::vector<std::string> rows = split(split(r->body, '#')[0], '$');
+         EXPECT_EQ(rows.size(), 2'147'483'647u / 3000u + 1u);
+         EXPECT_TRUE(rows[0].starts_with("USDINR ")) << rows[0];
+       }},
       {"feed", "none", feed, [](const httplib::Result& r) { EXPECT_EQ(sectionCount(r), 3u); }},
   };
 
@@ -547,7 +573,10 @@ TEST(SimulatorCommandLineTest, HelpListsTheOptionsEveryFaultAndTheControlAddress
                                           "empty-rows",
                                           "missing:ELEMENT",
                                           "malformed:ELEMENT",
-                                          "not-well-formed"};
+                                          "not-well-formed",
+                                          "huge",
+                                          "huge-field",
+                                          "many-rows"};
   const std::vector<std::string_view> served = sim::faultKindNames();
   EXPECT_EQ(std::set<std::string>(served.begin(), served.end()),
             std::set<std::string>(kinds.begin(), kinds.end()));

@@ -49,6 +49,9 @@ TEST(EnvironmentInternetSettings, ProxyAddressBecomesHostAndPort) {
       {"http://proxy.test", "proxy.test:80"},
       {"https://proxy.test", "proxy.test:443"},
       {"http://[::1]:3128", "[::1]:3128"},
+      {"http://[::1]", "[::1]:80"},
+      {"https://user:pw@[2001:db8::5]:8443/path", "[2001:db8::5]:8443"},
+      {"[fe80::1]:3128", "[fe80::1]:3128"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EnvironmentInternetSettings::serverOf(c.address), c.server) << c.address;

@@ -62,5 +62,51 @@ TEST(QtMessageBoxTest, ShowsPlainTextOnTopModallyAndAnswersWithTheButtonPressed)
   }
 }
 
+// A server's text is cut before the box lays it out, and the box keeps
+// within the screen with its buttons in view, however the text wraps.
+TEST(QtMessageBoxTest, ALongTextIsCutAndTheBoxFitsTheScreen) {
+  const std::string cut = "\xE2\x80\xA6";
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += "line " + std::to_string(i) + "\n";
+  std::string words;
+  for (int i = 0; i < 1000; ++i) words += "word ";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t chars, lines;  // at most, as shown
+  };
+  const Case cases[] = {
+      {"one line of 8 MB", std::string(8'000'000, 'x'), 4000, 1},
+      {"a hundred lines", lines, 4000, 40},
+      {"words that wrap", words + words, 4000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool inspected = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      inspected = true;
+      const std::string shown = str(box->text());
+      EXPECT_TRUE(shown.ends_with(cut)) << shown.substr(shown.size() - 20);
+      EXPECT_LE(static_cast<std::size_t>(box->text().toUcs4().size()), c.chars);
+      EXPECT_LE(static_cast<std::size_t>(box->text().count(QLatin1Char('\n'))) + 1, c.lines);
+      const QRect area = box->screen()->availableGeometry();
+      EXPECT_TRUE(area.contains(box->frameGeometry()))
+          << area.x() << "," << area.y() << " " << area.width() << "x" << area.height() << " vs "
+          << box->frameGeometry().x() << "," << box->frameGeometry().y() << " "
+          << box->frameGeometry().width() << "x" << box->frameGeometry().height();
+      QPushButton* ok = qobject_cast<QPushButton*>(box->button(QMessageBox::Ok));
+      ASSERT_NE(ok, nullptr);
+      EXPECT_TRUE(area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+      ok->click();
+    });
+    QtMessageBox messageBox;
+    EXPECT_EQ(messageBox.show(c.text, "Title", MessageButtons::Ok, MessageIcon::Information),
+              MessageResult::Ok);
+    EXPECT_TRUE(inspected);
+  }
+}
+
 }  // namespace
 }  // namespace mw::test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -140,14 +141,29 @@ struct PeriodCase {
   std::int32_t contractPeriod;
   std::string feed;
   std::int32_t refresh, zelora, footer;
+  std::int32_t contractPeriodInEffect;
 };
 
 TEST_F(QuoteTickerTest, PeriodsFollowTheNumberOfRows) {
   const std::string two = "C1|L1|P1|+$C2|L2|P2|-#V|Q|R|D#T";
   const std::string one = "C1|L1|P1|+#V|Q|R|D#T";
+  // Whatever the server asks for, a rotation is at least 100 ms, feed requests
+  // at least 500 ms apart; 0 still never fires.
   const std::vector<PeriodCase> cases = {
-      {250, kFeed3, 750, 250, 250}, {250, two, 500, 250, 167},          {350, two, 700, 350, 233},
-      {0, kFeed3, 0, 0, 0},         {kMax, one, kMax, kMax, 715827882},
+      {250, kFeed3, 750, 250, 250, 250},
+      {250, two, 500, 250, 167, 250},
+      {350, two, 700, 350, 233, 350},
+      {0, kFeed3, 0, 0, 0, 0},
+      {kMax, one, kMax, kMax, 715827882, kMax},
+      {1, kFeed3, 500, 100, 167, 100},
+      {1, one, 500, 100, 167, 100},
+      {99, two, 500, 100, 167, 100},
+      {100, kFeed3, 500, 100, 167, 100},
+      {166, kFeed3, 500, 166, 167, 166},
+      {167, kFeed3, 501, 167, 167, 167},
+      {100, one, 500, 100, 167, 100},
+      {120, two, 500, 120, 167, 120},
+      {600, one, 600, 600, 200, 600},
   };
   for (const PeriodCase& c : cases) {
     SCOPED_TRACE(c.feed + " at " + std::to_string(c.contractPeriod));
@@ -161,7 +177,7 @@ TEST_F(QuoteTickerTest, PeriodsFollowTheNumberOfRows) {
       EXPECT_EQ(footer().interval(), c.footer);
       EXPECT_TRUE(refresh().enabled() && zelora().enabled() && footer().enabled());
       EXPECT_FALSE(check().enabled());
-      EXPECT_EQ(ticker->state().contractPeriod, c.contractPeriod);
+      EXPECT_EQ(ticker->state().contractPeriod, c.contractPeriodInEffect);
       if (!refresh().fire()) break;  // a period of 0 never fires
     }
   }
@@ -293,7 +309,9 @@ TEST_F(QuoteTickerTest, StartAndRefreshTakeAResponseDifferently) {
         EXPECT_TRUE(connectedLookShown());
         EXPECT_EQ(ticker->snapshot().contractRows, c.rowsAfterRefresh);
         EXPECT_EQ(ticker->snapshot().feedTime, c.timeAfterRefresh);
-        EXPECT_EQ(refresh().interval(), static_cast<std::int32_t>(c.rowsAfterRefresh.size()) * 250);
+        // Feed requests stay at least 500 ms apart.
+        EXPECT_EQ(refresh().interval(),
+                  std::max(static_cast<std::int32_t>(c.rowsAfterRefresh.size()) * 250, 500));
         const std::vector<std::string> all = reports();
         EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(logsBefore),
                                            all.end()),
@@ -353,37 +371,71 @@ TEST_F(QuoteTickerTest, AFailedRefreshLeavesOnlyTheReconnectionRunning) {
   EXPECT_EQ(reports().size(), 2u);
 }
 
-TEST_F(QuoteTickerTest, APeriodOverflowStopsTheCycle) {
-  startConnected();
-  config.CONTRACTREFRESHTIME = kMax / 2 + 1;  // × 3 rows does not fit
+// Periods that cannot be set make the cycle a failed connection: one line
+// under the operation, the error look, and the retries take over.
+TEST_F(QuoteTickerTest, PeriodsThatCannotBeSetFallBackToRetrying) {
+  struct Case {
+    const char* name;
+    std::int32_t contractPeriod;
+    std::string description;
+  };
+  const std::vector<Case> cases = {
+      {"overflow", kMax / 2 + 1, "Overflow"},  // × 3 rows does not fit
+      {"refused", -5, "Invalid property value"},
+  };
+  ticker->setCheckConnectionPeriod(config.CONNCHKTIME);
+  for (const Case& c : cases) {
+    for (bool viaRefresh : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (viaRefresh ? " via refresh" : " via start"));
+      config.CONTRACTREFRESHTIME = 250;
+      startConnected();
+      const std::size_t logsBefore = reports().size();
+      config.CONTRACTREFRESHTIME = c.contractPeriod;
+      const std::string operation = viaRefresh ? "timerRefreshUrl_Timer" : "Form_Load()";
+      if (viaRefresh) {
+        ASSERT_TRUE(refresh().fire());
+      } else {
+        ticker->StartQuoteFeed(operation);
+      }
+      const std::vector<std::string> all = reports();
+      EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(logsBefore),
+                                         all.end()),
+                std::vector<std::string>{operation + " : " + c.description});
+      EXPECT_TRUE(errorLookShown());
+      EXPECT_FALSE(dataTimersRunning());
+      EXPECT_TRUE(check().running());
 
-  // On a refresh it is trapped: nothing fires any more, the look stays.
-  ASSERT_TRUE(refresh().fire());
-  EXPECT_EQ(reports(), (std::vector<std::string>{"timerRefreshUrl_Timer : Overflow"}));
-  EXPECT_FALSE(dataTimersRunning());
-  EXPECT_FALSE(check().enabled());
-  EXPECT_TRUE(connectedLookShown());
+      // Each retry takes the same way until the periods can be set again.
+      const std::size_t fetches = http.requests.size();
+      ASSERT_TRUE(check().fire());
+      EXPECT_EQ(http.requests.size(), fetches + 1);
+      EXPECT_EQ(reports().back(), "timerCheckConnection_Timer : " + c.description);
+      EXPECT_TRUE(errorLookShown());
+      EXPECT_TRUE(check().running());
 
-  // On the start path it is trapped under the caller's name, with the steps
-  // before it done.
-  ticker->StartQuoteFeed("Form_Load()");
-  EXPECT_EQ(reports(), (std::vector<std::string>{"timerRefreshUrl_Timer : Overflow",
-                                                 "Form_Load() : Overflow"}));
-  EXPECT_FALSE(check().enabled());
-  EXPECT_TRUE(connectedLookShown());
+      config.CONTRACTREFRESHTIME = 250;
+      ASSERT_TRUE(check().fire());
+      EXPECT_TRUE(connectedLookShown());
+      EXPECT_FALSE(check().enabled());
+      EXPECT_EQ(refresh().interval(), 750);
+      EXPECT_TRUE(dataTimersRunning());
+      EXPECT_EQ(caption(Control::lblContract), "C1");
+      EXPECT_EQ(reports().size(), logsBefore + 2);
+    }
+  }
 }
 
-TEST_F(QuoteTickerTest, ARefusedPeriodIsTrappedByTheRetryTimer) {
-  ticker->setCheckConnectionPeriod(1000);
-  http.answerAll(std::string());
-  ticker->StartQuoteFeed("Form_Load()");
-  config.CONTRACTREFRESHTIME = -5;  // the timer refuses a negative period
-  http.answerAll(kFeed3);
-  ASSERT_TRUE(check().fire());
-  EXPECT_EQ(reports(),
-            (std::vector<std::string>{"timerCheckConnection_Timer : Invalid property value"}));
-  EXPECT_FALSE(dataTimersRunning());
-  EXPECT_FALSE(check().enabled());
+// The retries behind the error look are at least a second apart, whatever
+// CONNCHKTIME says; 0 still never fires.
+TEST_F(QuoteTickerTest, RetriesAreAtLeastASecondApart) {
+  const struct {
+    std::int32_t asked, taken;
+  } cases[] = {{1, 1000},    {100, 1000}, {999, 1000}, {1000, 1000},
+               {1001, 1001}, {0, 0},      {kMax, kMax}};
+  for (const auto& c : cases) {
+    ticker->setCheckConnectionPeriod(c.asked);
+    EXPECT_EQ(check().interval(), c.taken) << c.asked;
+  }
 }
 
 struct ButtonCase {

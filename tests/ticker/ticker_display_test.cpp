@@ -182,6 +182,45 @@ TEST_F(TickerDisplayTest, FooterNamesTheSelectedCurrency) {
   EXPECT_EQ(at(Control::lblValue).caption, "83.1234 (EURINR)");
 }
 
+// A label shows at most 256 characters of its field, cut at a character with
+// an ellipsis; the snapshot keeps the field whole.
+TEST_F(TickerDisplayTest, EachLabelShowsABoundedPartOfItsField) {
+  const std::string cut = "\xE2\x80\xA6";
+  const std::string rupee = "\xE2\x82\xB9";
+  std::string rupees;
+  for (int i = 0; i < 300; ++i) rupees += rupee;
+  std::string rupees255;
+  for (int i = 0; i < 255; ++i) rupees255 += rupee;
+  const std::string big(8 * 1024 * 1024 - 64, 'N');
+  const std::string big255 = std::string(255, 'N') + cut;
+  const std::string just(256, 'J');
+  snapshot.contractRows = {big + "|" + rupees + "|" + just + "|+"};
+  snapshot.feedTime = big;
+  snapshot.totalValue = rupees;
+  snapshot.totalVolume = just;
+  snapshot.referenceRate = big;
+  snapshot.footerDate = just + "x";
+  display.SetContractDetails();
+  const struct {
+    Control label;
+    std::string caption;
+  } contract[] = {{Control::lblContract, big255},
+                  {Control::lblLTP, rupees255 + cut},
+                  {Control::lblPriceChange, just},
+                  {Control::lblDate, big255}};
+  for (const auto& c : contract) EXPECT_EQ(at(c.label).caption, c.caption);
+  EXPECT_EQ(at(Control::imgLTPChange).picture, "up");
+
+  const std::string panels[] = {rupees255 + cut, just, big255 + " (USDINR)"};
+  for (const std::string& value : panels) {
+    display.SetFooterDetails();
+    EXPECT_EQ(at(Control::lblValue).caption, value);
+  }
+  EXPECT_EQ(at(Control::lblFooterDate).caption, std::string(255, 'J') + cut);
+  EXPECT_EQ(snapshot.feedTime.size(), big.size());
+  EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(TickerDisplayTest, FooterFailureKeepsThePhaseAndAnUnknownPhaseDoesNothing) {
   state.footerPhase = 1;
   face.failWhen = [](const std::string& call) { return call.rfind("caption lblValue", 0) == 0; };

@@ -91,6 +91,16 @@ std::string oversizedBody() {
   return std::string(kSize, 'x');
 }
 
+std::string hugeLine() {
+  constexpr std::string_view kWords = "The exchange announces a change of its trading hours. ";
+  constexpr std::size_t kSize = 8'000'000;
+  std::string out;
+  out.reserve(kSize);
+  while (out.size() + kWords.size() <= kSize) out += kWords;
+  out.append(kSize - out.size(), 'x');
+  return out;
+}
+
 std::string garbageBody(std::uint64_t seed) {
   constexpr std::size_t kSize = 4096;
   std::mt19937_64 random(seed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +48,13 @@ std::string linkPage(std::string_view path);
 
 // A body larger than any document the gadget accepts.
 std::string oversizedBody();
+
+// 8,000,000 bytes of text without a line break: a body the client still takes.
+std::string hugeLine();
+
+// The most bytes a document may have for the client to take it (8 MiB), less
+// room for the headers' worth of slack.
+inline constexpr std::size_t kLargestBody = 8u * 1024u * 1024u - 1024u;
 
 // Random bytes, NUL among them, the same for the same seed.
 std::string garbageBody(std::uint64_t seed);

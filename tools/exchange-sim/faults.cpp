@@ -24,7 +24,7 @@ struct KindInfo {
 
 // The parser and the help text both read this table, so that every fault the
 // server takes is described and no description outlives its fault.
-constexpr std::array<KindInfo, 20> kKinds{{
+constexpr std::array<KindInfo, 23> kKinds{{
     {"none", FaultKind::none, Argument::none, Docs::any, "the normal answer (clears the fault)"},
     {"html", FaultKind::html, Argument::none, Docs::any,
      "200 with an error page opening \"<html>\""},
@@ -47,11 +47,18 @@ constexpr std::array<KindInfo, 20> kKinds{{
     {"garbage", FaultKind::garbage, Argument::none, Docs::any,
      "200 with 4096 random bytes, NUL among them"},
     {"oversized", FaultKind::oversized, Argument::none, Docs::any, "200 with a 9 MiB body"},
+    {"huge", FaultKind::huge, Argument::none, Docs::any,
+     "200 with an 8 MB body of one line, under the client's 8 MiB limit"},
     {"no-sections", FaultKind::noSections, Argument::none, Docs::feedOnly,
      "the contract rows only, no \"#\""},
     {"one-section", FaultKind::oneSection, Argument::none, Docs::feedOnly,
      "rows \"#\" footer, no time"},
     {"empty-rows", FaultKind::emptyRows, Argument::none, Docs::feedOnly, "the rows section empty"},
+    {"huge-field", FaultKind::hugeField, Argument::none, Docs::feedOnly,
+     "the first contract's name padded to a body just under 8 MiB"},
+    {"many-rows", FaultKind::manyRows, Argument::none, Docs::feedOnly,
+     "so many empty rows after the first that rows x CONTRACTREFRESHTIME overflows 32 bits"
+     " (for periods from 256 ms; the body stays under 8 MiB)"},
     {"missing:ELEMENT", FaultKind::missingElement, Argument::element, Docs::configOnly,
      "the named element left out"},
     {"malformed:ELEMENT", FaultKind::malformedElement, Argument::element, Docs::configOnly,

@@ -34,6 +34,9 @@ enum class FaultKind {
   missingElement,
   malformedElement,
   notWellFormed,
+  huge,
+  hugeField,
+  manyRows,
 };
 
 struct Fault {

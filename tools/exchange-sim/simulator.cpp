@@ -5,12 +5,16 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -92,6 +96,24 @@ void abandonConnection(const httplib::Request& req) {
   std::cerr << "exchange-sim: could not find the connection to drop\n";
 }
 
+// The first row, then empty rows (one "$" each) until rows x the configured
+// period no longer fits in 32 bits; a period that is not a positive number
+// counts as 1000 ms.
+std::string manyRows(const FeedSections& feed, const std::string& contractPeriod) {
+  long long period = 1000;
+  const auto [end, error] =
+      std::from_chars(contractPeriod.data(), contractPeriod.data() + contractPeriod.size(), period);
+  if (error != std::errc{} || end != contractPeriod.data() + contractPeriod.size() || period <= 0) {
+    period = 1000;
+  }
+  const std::string tail = "#" + feed.footer + "#" + feed.time;
+  const std::string first = feed.rows.empty() ? std::string() : feed.rows.front();
+  const std::size_t rows =
+      static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / period + 1);
+  const std::size_t room = kLargestBody - first.size() - tail.size();
+  return first + std::string(std::min(rows - 1, room), '$') + tail;
+}
+
 }  // namespace
 
 Simulator::Simulator(Settings settings) : settings_(std::move(settings)), feed_(settings_.seed) {}
@@ -144,6 +166,9 @@ void Simulator::answer(Doc doc, const httplib::Request& req, httplib::Response& 
     case FaultKind::oversized:
       res.set_content(oversizedBody(), contentType);
       return;
+    case FaultKind::huge:
+      res.set_content(hugeLine(), contentType);
+      return;
     case FaultKind::delay:
       waitOrStop(fault.delay);
       res.set_content(body(Fault{}), contentType);
@@ -186,6 +211,8 @@ void Simulator::answer(Doc doc, const httplib::Request& req, httplib::Response& 
     case FaultKind::noSections:
     case FaultKind::oneSection:
     case FaultKind::emptyRows:
+    case FaultKind::hugeField:
+    case FaultKind::manyRows:
     case FaultKind::missingElement:
     case FaultKind::malformedElement:
     case FaultKind::notWellFormed:
@@ -196,9 +223,11 @@ void Simulator::answer(Doc doc, const httplib::Request& req, httplib::Response& 
 
 std::string Simulator::feedBody(const std::string& currency, FaultKind shape) {
   std::optional<FeedSections> feed;
+  std::string contractPeriod;
   {
     std::lock_guard lock(mutex_);
     feed = feed_.next(currency, localNow());
+    contractPeriod = settings_.config.contractPeriod;
   }
   if (!feed) return "";
   switch (shape) {
@@ -208,6 +237,16 @@ std::string Simulator::feedBody(const std::string& currency, FaultKind shape) {
       return feed->rowsText() + "#" + feed->footer;
     case FaultKind::emptyRows:
       return "#" + feed->footer + "#" + feed->time;
+    case FaultKind::hugeField: {
+      const std::string whole = feed->text();
+      if (!feed->rows.empty() && whole.size() < kLargestBody) {
+        feed->rows.front().insert(feed->rows.front().find('|'),
+                                  " " + std::string(kLargestBody - whole.size() - 1, 'X'));
+      }
+      return feed->text();
+    }
+    case FaultKind::manyRows:
+      return manyRows(*feed, contractPeriod);
     default:
       return feed->text();
   }

@@ -4,8 +4,14 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSpacerItem>
 #include <algorithm>
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "platform/shown_text.h"
 
 namespace mw {
 
@@ -28,17 +34,57 @@ void makeRoomForTitle(QMessageBox& box) {
   grid->addItem(new QSpacerItem(width, 0), grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// A box that keeps within its screen's work area with its buttons in view:
+// should the bounded text still wrap to more lines than the screen holds, it
+// is cut shorter until the box fits. Qt sizes the box as it is shown and again
+// at every new text.
+class FittingMessageBox : public QMessageBox {
+ public:
+  explicit FittingMessageBox(std::string text) : text_(std::move(text)) {
+    setText(QString::fromStdString(text_));
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    std::size_t chars = kMessageChars;
+    while (frameGeometry().height() > area.height() && chars > 1) {
+      chars /= 2;
+      setText(QString::fromStdString(shownText(text_, chars, kMessageLines)));
+    }
+    // The title's room is as wide as the screen at most, which the frame and
+    // margins may still pass.
+    if (const int frameWidth = frameGeometry().width() - width();
+        frameGeometry().width() > area.width()) {
+      setFixedWidth(area.width() - frameWidth);
+    }
+    QRect frame = frameGeometry();
+    frame.moveTo(std::clamp(frame.left(), area.left(),
+                            std::max(area.left(), area.right() - frame.width() + 1)),
+                 std::clamp(frame.top(), area.top(),
+                            std::max(area.top(), area.bottom() - frame.height() + 1)));
+    move(frame.topLeft());
+  }
+
+ private:
+  std::string text_;
+};
+
 }  // namespace
 
 MessageResult QtMessageBox::show(const std::string& text, const std::string& title,
                                  MessageButtons buttons, MessageIcon icon) {
-  QMessageBox box;
+  // Cut before the box lays it out: a text of megabytes would hold up the
+  // start-up for as long as its layout takes.
+  FittingMessageBox box(shownText(text, kMessageChars, kMessageLines));
   // Modality first: setting it rebuilds the window flags.
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box.setTextFormat(Qt::PlainText);
   box.setWindowTitle(QString::fromStdString(title));
-  box.setText(QString::fromStdString(text));
   box.setIcon(icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon);
   if (buttons == MessageButtons::YesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
