@@ -37,7 +37,8 @@ void ServerNotices::ShowServerMessage(std::function<void()> done) noexcept {
       trapped(report_, "ShowServerMessage", [&] {
         if (!result.ok) throw Failure(result.failure);
         if (rejected(result.body)) return;
-        messageBox_.show(shownText(result.body, kMessageChars, kMessageLines), kTitle, MessageButtons::Ok, MessageIcon::Information);
+        messageBox_.show(shownText(result.body, kMessageChars, kMessageLines), kTitle,
+                         MessageButtons::Ok, MessageIcon::Information);
       });
       done();
     });
@@ -68,8 +69,8 @@ void ServerNotices::offerNewVersion(const std::string& body) {
     throw Failure("The version document differs from " + version_ +
                   " but has no \"$$\" and so no prompt");
   }
-  if (messageBox_.show(shownText(pieces[1], kMessageChars, kMessageLines), kTitle, MessageButtons::YesNo, MessageIcon::None) !=
-      MessageResult::Yes) {
+  if (messageBox_.show(shownText(pieces[1], kMessageChars, kMessageLines), kTitle,
+                       MessageButtons::YesNo, MessageIcon::None) != MessageResult::Yes) {
     return;
   }
   refuseUnlessWebAddress(settings_.DOWNLOADURL);

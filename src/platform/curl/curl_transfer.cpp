@@ -180,14 +180,15 @@ bool CurlTransfer::Worker::perform(const Request& r, FetchResult& result) {
   return true;
 }
 
-CurlTransfer::CurlTransfer(Post post) : post_(std::move(post)), worker_(std::make_shared<Worker>()) {
+CurlTransfer::CurlTransfer(Post post)
+    : post_(std::move(post)), worker_(std::make_shared<Worker>()) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   worker_->multi = curl_multi_init();
   if (!worker_->multi) throw Failure("The transfer component could not be created");
   worker_->owner = this;
-  worker_->thread = std::thread(
-      [worker = worker_.get(), post = post_, self = std::weak_ptr<Worker>(worker_)] {
+  worker_->thread =
+      std::thread([worker = worker_.get(), post = post_, self = std::weak_ptr<Worker>(worker_)] {
         worker->run(post, self);
       });
 }
@@ -220,13 +221,8 @@ void CurlTransfer::OpenURL(const std::string& url, Completion done) {
   {
     const std::lock_guard<std::mutex> lock(worker_->mutex);
     worker_->wanted = id;
-    worker_->next = Request{id,
-                            url,
-                            accessType_,
-                            proxy_,
-                            static_cast<long>(timeout_.count()),
-                            maxBody_,
-                            caFile_};
+    worker_->next = Request{
+        id, url, accessType_, proxy_, static_cast<long>(timeout_.count()), maxBody_, caFile_};
   }
   worker_->wake.notify_one();
   // A fetch still running is dropped for this one.
