@@ -14,7 +14,7 @@ class QWidget;
 namespace mw::startup_report {
 
 void captionShown(Control control, const std::string& text);
-// Starts the probe timer, owned by the window.
+// Starts the probe timer, owned by the window, when MW_BUSY_PROBE is set.
 void watch(QWidget& window);
 
 }  // namespace mw::startup_report

@@ -22,6 +22,9 @@ void captionShown(Control control, const std::string& text) {
 }
 
 void watch(QWidget& window) {
+  // A hundred wake-ups a second would skew the CPU figures of the same
+  // build: the probe runs only when asked for.
+  if (qEnvironmentVariableIsEmpty("MW_BUSY_PROBE")) return;
   constexpr qint64 kPeriodMs = 10;
   constexpr int kTicksPerReport = 100;  // about a second
   struct Probe {
