@@ -16,11 +16,15 @@
 #include "fakes/fake_timer.h"
 #include "fakes/log_capture.h"
 #include "fuzz_support.h"
+#include "platform/shown_text.h"
 #include "ticker/quote_feed.h"
 #include "ticker/quote_ticker.h"
 #include "ticker/ticker_display.h"
 
 namespace {
+
+// What a label shows of a field: the face is 150 pixels wide.
+std::string labelText(const std::string& field) { return mw::shownText(field, mw::kLabelChars); }
 
 using mw::Control;
 using mw::fuzz::contains;
@@ -126,14 +130,15 @@ void showEveryRow(const mw::QuoteSnapshot& snapshot, LogCapture& logs) {
     const std::vector<std::string> fields = pieces(row, '|');
     const Control labels[] = {Control::lblContract, Control::lblLTP, Control::lblPriceChange};
     for (std::size_t f = 0; f < 3; ++f) {
-      const std::string& expected = f < fields.size() ? fields[f] : before.at(labels[f]).caption;
+      const std::string expected =
+          f < fields.size() ? labelText(fields[f]) : before.at(labels[f]).caption;
       MW_FUZZ_REQUIRE(face.at(labels[f]).caption == expected, row);
     }
     if (fields.size() >= 4) {
       MW_FUZZ_REQUIRE(face.at(Control::imgLTPChange).picture ==
                           arrowFor(fields[3], before.at(Control::imgLTPChange).picture),
                       row);
-      MW_FUZZ_REQUIRE(face.at(Control::lblDate).caption == snapshot.feedTime, row);
+      MW_FUZZ_REQUIRE(face.at(Control::lblDate).caption == labelText(snapshot.feedTime), row);
       const std::int32_t next =
           static_cast<std::size_t>(index) + 1 < rows.size() ? index + 1 : index;
       MW_FUZZ_REQUIRE(state.contractIndex == next, row);
@@ -167,19 +172,20 @@ void showEveryRow(const mw::QuoteSnapshot& snapshot, LogCapture& logs) {
     const std::string date = face.at(Control::lblFooterDate).caption;
     switch (phase) {
       case 0:
-        MW_FUZZ_REQUIRE(heading == "Total Value (In Crores)" && value == snapshot.totalValue &&
-                            date == "(USDINR)",
+        MW_FUZZ_REQUIRE(heading == "Total Value (In Crores)" &&
+                            value == labelText(snapshot.totalValue) && date == "(USDINR)",
                         value);
         break;
       case 1:
-        MW_FUZZ_REQUIRE(heading == "Total Volume (In Lots)" && value == snapshot.totalVolume &&
-                            date == "(USDINR)",
+        MW_FUZZ_REQUIRE(heading == "Total Volume (In Lots)" &&
+                            value == labelText(snapshot.totalVolume) && date == "(USDINR)",
                         value);
         break;
       case 2:
         MW_FUZZ_REQUIRE(heading == "RBI Reference Rate" &&
-                            value == snapshot.referenceRate + " (USDINR)" &&
-                            date == snapshot.footerDate && face.at(Control::lblFooterDate).visible,
+                            value == labelText(snapshot.referenceRate) + " (USDINR)" &&
+                            date == labelText(snapshot.footerDate) &&
+                            face.at(Control::lblFooterDate).visible,
                         value);
         break;
       default:

@@ -13,6 +13,7 @@
 #include "fakes/fake_services.h"
 #include "fakes/log_capture.h"
 #include "fuzz_support.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -64,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t expectedLines = 0;
   bool versionMayFail = false;
 
-  int shown = 0;
-  notices.ShowServerMessage([&] { ++shown; });
-  MW_FUZZ_REQUIRE(shown == 1, "the message completes once");
+  int messageDone = 0;
+  notices.ShowServerMessage([&] { ++messageDone; });
+  MW_FUZZ_REQUIRE(messageDone == 1, "the message completes once");
   if (!messageFetched) ++expectedLines;
   if (messageFetched && certainlyRefused(message))
     MW_FUZZ_REQUIRE(messageBox.shown.empty(), message);
@@ -75,17 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MW_FUZZ_REQUIRE(messageBox.shown.size() <= 1, message);
   if (!messageBox.shown.empty()) {
     const mw::test::FakeMessageBox::Shown& shown = messageBox.shown[0];
-    // Shown whole, as it arrived: no trimming, line breaks included.
-    MW_FUZZ_REQUIRE(shown.text == message && shown.title == mw::ServerNotices::kTitle &&
+    // Shown as it arrived up to the box's bounds: no trimming, line breaks included.
+    MW_FUZZ_REQUIRE(shown.text == mw::shownText(message, mw::kMessageChars, mw::kMessageLines) &&
+                        shown.title == mw::ServerNotices::kTitle &&
                         shown.buttons == mw::MessageButtons::Ok &&
                         shown.icon == mw::MessageIcon::Information,
                     shown.text);
   }
   const std::size_t boxesBefore = messageBox.shown.size();
 
-  int checked = 0;
-  notices.CheckForNewVersion([&] { ++checked; });
-  MW_FUZZ_REQUIRE(checked == 1, "the version check completes once");
+  int versionDone = 0;
+  notices.CheckForNewVersion([&] { ++versionDone; });
+  MW_FUZZ_REQUIRE(versionDone == 1, "the version check completes once");
   const std::size_t prompts = messageBox.shown.size() - boxesBefore;
   MW_FUZZ_REQUIRE(prompts <= 1, version);
   const std::size_t firstCut = version.find("$$");
@@ -114,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string prompt =
         version.substr(from, secondCut == std::string::npos ? std::string::npos : secondCut - from);
     const mw::test::FakeMessageBox::Shown& shown = messageBox.shown.back();
-    MW_FUZZ_REQUIRE(shown.text == prompt && shown.title == mw::ServerNotices::kTitle &&
+    MW_FUZZ_REQUIRE(shown.text == mw::shownText(prompt, mw::kMessageChars, mw::kMessageLines) &&
+                        shown.title == mw::ServerNotices::kTitle &&
                         shown.buttons == mw::MessageButtons::YesNo &&
                         shown.icon == mw::MessageIcon::None,
                     shown.text);

@@ -455,9 +455,9 @@ TEST_F(FaceTest, ShowRepaintHideAndStates) {
 
   EXPECT_FALSE(w.isVisible());
   w.show();
-  w.repaint();  // returns only once the window is on screen
+  w.repaint();  // returns at once: the loop paints the window once it is exposed
   ASSERT_NE(w.windowHandle(), nullptr);
-  EXPECT_TRUE(w.windowHandle()->isExposed());
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
   EXPECT_TRUE(w.isVisible());
   w.makeTopmost();
   EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);

@@ -42,7 +42,7 @@ class ProcessGuard {
   QProcess& p_;
 };
 
-TEST(X11WindowTest, IsFramelessOnTopOffTheTaskbarAndPaintedBeforeTheThreadBlocks) {
+TEST(X11WindowTest, IsFramelessOnTopOffTheTaskbarAndPaintedByTheLoop) {
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
   if (xvfb.isEmpty() || openbox.isEmpty()) GTEST_SKIP() << "needs Xvfb and openbox";
@@ -137,10 +137,15 @@ void X11WindowChild::TestBody() {
   w.setTop(static_cast<float>(screen.y * 15) - w.Height());
   w.show();
   w.repaint();
-  // Nothing has been pumped since: the screen already shows what a blocking
-  // fetch would leave on it.
-  const QImage onScreen = w.screen()->grabWindow(0, 874, 545, 150, 223).toImage();
-  EXPECT_GE(matchingShare(onScreen, w.grab().toImage(), 8), 0.99);
+  // The event loop paints it: fetches never hold the window's thread, so the
+  // screen shows the face as soon as the window system has exposed it.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage onScreen = w.screen()->grabWindow(0, 874, 545, 150, 223).toImage();
+        return matchingShare(onScreen, w.grab().toImage(), 8) >= 0.99;
+      },
+      5000));
 
   const auto window = static_cast<xcb_window_t>(w.winId());
   // The window manager has taken the window in once it reports its frame.
