@@ -42,14 +42,24 @@ std::optional<bool> expectedProxyEnabled(const std::optional<std::string>& enabl
 
 // The pieces of the server text at ":"; none for an empty text.
 std::vector<std::string> serverPieces(const std::string& server) {
+  // Colons cut the value, except inside a bracketed IPv6 host: from a "[" to
+  // the next "]", when there is one.
   std::vector<std::string> out;
   if (server.empty()) return out;
-  std::size_t start = 0;
-  for (std::size_t at = server.find(':'); at != std::string::npos; at = server.find(':', start)) {
-    out.push_back(server.substr(start, at - start));
-    start = at + 1;
+  std::string piece;
+  std::size_t closing = std::string::npos;  // the "]" that ends the bracket we are in
+  for (std::size_t at = 0; at < server.size(); ++at) {
+    const char c = server[at];
+    if (closing != std::string::npos && at > closing) closing = std::string::npos;
+    if (closing == std::string::npos && c == '[') closing = server.find(']', at);
+    if (c == ':' && closing == std::string::npos) {
+      out.push_back(piece);
+      piece.clear();
+    } else {
+      piece += c;
+    }
   }
-  out.push_back(server.substr(start));
+  out.push_back(piece);
   return out;
 }
 
