@@ -102,11 +102,13 @@ void requireCleanLine(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> in = mw::fuzz::parts(mw::fuzz::asText(data, size));
-  const std::string folder = part(in, 0, "/logs");
+  const std::string failAt = part(in, 4, "");
+  // A full disk is the one holding the day's file written so far: a line for
+  // a new file elsewhere could fit under the same size limit.
+  const std::string folder = failAt == "full" ? "/logs" : part(in, 0, "/logs");
   const std::string name = part(in, 1, "GetConnectionStatus");
   const std::string error = part(in, 2, "Couldn't connect to server");
   const std::string status = part(in, 3, "0");
-  const std::string failAt = part(in, 4, "");
 
   mw::test::MemoryFileSystem fs;
   fs.folders.insert("/logs");
