@@ -107,7 +107,6 @@ struct QuoteTicker::Impl {
   void startDataTimers();
   bool startDataTimersOrRetry(const std::string& operation);
   void retryBehindTheErrorLook();
-  void startRotations();
   std::int32_t refreshPeriod() const;
   void connectingLook();
   void OnConnection() noexcept;
