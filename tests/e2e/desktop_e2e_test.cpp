@@ -471,9 +471,9 @@ TEST(DesktopStallE2E, TheWindowAnswersWhileTheConfigurationIsOnItsWay) {
   ASSERT_TRUE(eventually([&] { return placedAt(s, kHome); })) << s.file("gadget-0.out");
   ASSERT_TRUE(eventually([&] { return s.requests().size() == 1; }));
   // The face file is written ten times a second, so it may trail the request.
-  EXPECT_TRUE(eventually(
-      [&] { return s.face()["lblConnectionStatus"].content == "Trying to connect..."; }))
-      << s.face()["lblConnectionStatus"].content;
+  EXPECT_TRUE(eventually([&] {
+    return s.face()["lblConnectionStatus"].content == "Trying to connect...";
+  })) << s.face()["lblConnectionStatus"].content;
 
   click(s, onFace(s.windowGeometry(), kBackground), 3);
   EXPECT_TRUE(throughout([&] { return menus(s).empty(); }, 700ms));
