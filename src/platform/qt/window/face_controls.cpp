@@ -19,29 +19,6 @@ constexpr int kHintWidth = 2000;
 // How many caption sizes a label keeps: more than any rotation shows.
 constexpr qsizetype kRememberedSizes = 32;
 
-// In the order of the Control enumeration.
-constexpr AccessibleText kAccessibleTexts[kControlCount] = {
-    {"JPY/INR", "Shows the Japanese yen futures"},
-    {"GBP/INR", "Shows the pound sterling futures"},
-    {"EUR/INR", "Shows the euro futures"},
-    {"USD/INR", "Shows the US dollar futures"},
-    {"Connection status", ""},
-    {"", ""},  // imgConnectionBand: the dark band behind the connection status
-    {"Zelora", "The exchange's logo"},
-    {"Footer date", "The currency pair or the date of the footer's figure"},
-    {"Footer value", ""},
-    {"Footer heading", "What the footer's figure is"},
-    {"Charts", "Opens the chart page"},
-    {"News", "Opens the news page"},
-    {"Price direction", "Whether the last traded price went up, down or stayed equal"},
-    {"Change", "The change of the last traded price"},
-    {"Last traded price", ""},
-    {"Contract", "The futures contract shown"},
-    {"Quote time", "The time of the quotes"},
-    {"Minimize", "Hides the gadget to the notification area"},
-    {"Close", "Closes the gadget"},
-    {"", ""},  // imgBG: the background artwork
-};
 
 void setAccessibleTexts(QWidget& widget, Control id) {
   const AccessibleText text = accessibleText(id);
@@ -134,9 +111,6 @@ void installAccessibleFactory() {
 
 }  // namespace
 
-AccessibleText accessibleText(Control control) {
-  return kAccessibleTexts[static_cast<std::size_t>(control)];
-}
 
 FaceImage::FaceImage(Control id, MouseRole role, bool fit, FaceMouseSink& sink, QWidget* parent)
     : QWidget(parent), id_(id), role_(role), fit_(fit), sink_(sink) {

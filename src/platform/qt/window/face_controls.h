@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "platform/face.h"
+#include "platform/face_design.h"
 
 class QMouseEvent;
 
@@ -25,10 +26,7 @@ class FaceMouseSink {
   ~FaceMouseSink() = default;
 };
 
-// How a control takes part in mouse handling: a clickable button raises a
-// click on a left press and release over it; a routed control passes every
-// press, move and release on, for dragging and the right-button menu.
-enum class MouseRole { Clickable, Routed };
+using design::MouseRole;
 
 // A picture box without a border. A fitted picture is rendered at the box's
 // size, any other at its own size from the top-left corner; either way it is
@@ -70,14 +68,8 @@ class FaceImage final : public QWidget {
   bool leftPressed_ = false;
 };
 
-// What assistive tools say about a control: a name that tells what it is,
-// and a description where the name leaves its meaning open. Both empty for
-// the pictures that only decorate. Labels give their text as their value.
-struct AccessibleText {
-  const char* name;
-  const char* description;
-};
-AccessibleText accessibleText(Control control);
+using design::AccessibleText;
+using design::accessibleText;
 
 // A borderless label that sizes itself to its text and keeps one edge (or
 // its centre) where the layout put it, so a growing text is never clipped.
@@ -85,7 +77,7 @@ class FaceLabel final : public QLabel {
   Q_OBJECT
 
  public:
-  enum class Anchor { Left, Centre, Right };
+  using Anchor = design::Anchor;
 
   // anchorX: the kept edge or centre, in (possibly fractional) pixels.
   FaceLabel(Control id, Anchor anchor, double anchorX, int top, FaceMouseSink& sink,

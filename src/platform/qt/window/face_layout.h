@@ -1,54 +1,32 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 #include <span>
 
-#include "platform/face.h"
-#include "platform/qt/window/face_controls.h"
+#include "platform/face_design.h"
 
-// The face's layout: where each control sits, what it shows at creation and
-// how it looks. Places are in twips, 15 to the pixel.
+// The face's design (platform/face_design.h) in Qt's terms.
 namespace mw::layout {
 
-inline constexpr int kTwipsPerPixel = 15;
-inline constexpr int kWidthPixels = 150;
-inline constexpr int kHeightPixels = 223;
-inline constexpr const char* kFontFamily = "Verdana";
-
-struct Place {
-  int left, top, width, height;  // twips
-};
-
-struct ImageLayout {
-  Control id;
-  Place place;
-  MouseRole role;
-  bool fit;
-  bool hand;
-  const char* picture;  // resource path; "" for none
-  const char* toolTip;  // "" for none
-};
-
-struct LabelLayout {
-  Control id;
-  Place place;
-  const char* text;
-  FaceLabel::Anchor anchor;
-  int pixelSize;
-  bool bold;
-  Rgb colour;
-};
-
-// The frame frmBg behind every control, and its colour.
-inline constexpr Place kFrame{0, 0, 2250, 3350};
-inline constexpr Rgb kFrameColour{192, 192, 192};
+using design::kFontFamily;
+using design::kFrame;
+using design::kFrameColour;
+using design::kHeightPixels;
+using design::kTwipsPerPixel;
+using design::kWidthPixels;
+using design::Place;
+using ImageLayout = design::ImageDesign;
+using LabelLayout = design::LabelDesign;
 
 // The controls, front first.
 std::span<const ImageLayout> images();
 std::span<const LabelLayout> labels();
 
-// A place in whole pixels: the corner to the nearest pixel, a half to the
-// even neighbour (36.7 -> 37, 3.3 -> 3); the size in whole pixels.
+// A place in whole pixels, as the design rounds it.
 QRect pixelRect(const Place& place);
+
+// The resource path of a picture of the design; empty for none.
+QString picturePath(std::string_view picture);
 
 }  // namespace mw::layout

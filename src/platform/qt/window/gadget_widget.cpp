@@ -82,7 +82,7 @@ int pixelsFromTwips(float twips) {
 GadgetWidget::GadgetWidget(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("frmVovEredi"));
-  setWindowTitle(QStringLiteral("Zelora Market Watch"));
+  setWindowTitle(QString::fromLatin1(design::kWindowTitle));
   setWindowIcon(QtImageList::icons16().icon("zelora"));
   setFixedSize(kWidthPixels, kHeightPixels);
 
@@ -104,26 +104,24 @@ GadgetWidget::GadgetWidget(QWidget* parent)
       if (row.id != id) continue;
       auto* img = new FaceImage(id, row.role, row.fit, *this, frame_);
       img->setGeometry(layout::pixelRect(row.place));
-      img->setPicturePath(QString::fromLatin1(row.picture));
+      img->setPicturePath(layout::picturePath(row.picture));
       if (row.hand) img->setCursor(hand);
-      if (*row.toolTip != '\0') img->setToolTip(QString::fromLatin1(row.toolTip));
+      if (!row.toolTip.empty()) {
+        img->setToolTip(QString::fromLatin1(row.toolTip.data(),
+                                            static_cast<qsizetype>(row.toolTip.size())));
+      }
       widget = img;
     }
     for (const layout::LabelLayout& row : layout::labels()) {
       if (row.id != id) continue;
       const QRect r = layout::pixelRect(row.place);
-      const double left = row.place.left / double(kTwipsPerPixel);
-      const double width = row.place.width / double(kTwipsPerPixel);
-      double anchorX = left;
-      if (row.anchor == FaceLabel::Anchor::Centre) anchorX = left + width / 2.0;
-      if (row.anchor == FaceLabel::Anchor::Right) anchorX = left + width;
-      auto* lbl = new FaceLabel(id, row.anchor, anchorX, r.top(), *this, frame_);
+      auto* lbl = new FaceLabel(id, row.anchor, design::anchorX(row), r.top(), *this, frame_);
       QFont font(QString::fromLatin1(layout::kFontFamily));
       font.setPixelSize(row.pixelSize);
       font.setBold(row.bold);
       lbl->setFont(font);
       setTextColour(lbl, row.colour);
-      lbl->setCaption(QString::fromLatin1(row.text));
+      lbl->setCaption(QString::fromLatin1(row.text.data(), static_cast<qsizetype>(row.text.size())));
       widget = lbl;
     }
     controls_[static_cast<std::size_t>(i)] = widget;
