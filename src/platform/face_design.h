@@ -121,6 +121,17 @@ inline constexpr AccessibleText kAccessibleTexts[kControlCount] = {
 };
 // clang-format on
 
+// The two image lists of the face, keys in their fixed order: the pictures
+// of the currency buttons and the price arrow ("images/<key>"), and the
+// menu's icons ("icons16/<key>").
+inline constexpr std::string_view kImagesFolder = "images";
+inline constexpr std::string_view kImagesKeys[] = {
+    "down", "equal", "up", "usd", "usd_on", "euro", "euro_on", "gbp", "gbp_on", "jpy", "jpy_on"};
+inline constexpr std::string_view kIcons16Folder = "icons16";
+inline constexpr std::string_view kIcons16Keys[] = {
+    "restore", "about",    "charts", "circular", "close",    "events", "zelora",
+    "minimize", "news",    "pr",     "ql",       "maximize", "cu"};
+
 constexpr AccessibleText accessibleText(Control control) {
   return kAccessibleTexts[static_cast<std::size_t>(control)];
 }

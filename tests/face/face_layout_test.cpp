@@ -316,7 +316,8 @@ TEST(QtImageListTest, BothListsKeepTheirKeysInOrderAndRenderCrisply) {
 }
 
 TEST(QtImageListTest, AMissingPictureDrawsNothing) {
-  const QtImageList list(QStringLiteral(":/no-such-folder"), {"up"});
+  static constexpr std::string_view kKeys[] = {"up"};
+  const QtImageList list(QStringLiteral(":/no-such-folder"), kKeys);
   EXPECT_TRUE(list.pixmap("up", QSize(10, 10), 1.0).isNull());
   EXPECT_TRUE(list.icon("up").isNull());
   EXPECT_THROW((void)list.pixmap("down"), Failure);

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/failure.h"
+#include "platform/work_area.h"
 #include "platform/qt/window/face_layout.h"
 #include "platform/qt/window/startup_report.h"
 #include "platform/qt/window/window_hints.h"
@@ -227,17 +228,9 @@ void GadgetWidget::makeTopmost() {
 }
 
 Rect GadgetWidget::taskbarBand(const QRect& s, const QRect& a) {
-  // Right and bottom one past the last pixel, as the system's rectangles are.
-  const int right = s.x() + s.width();
-  const int bottom = s.y() + s.height();
-  const int availRight = a.x() + a.width();
-  const int availBottom = a.y() + a.height();
-  if (a.isEmpty() || !s.contains(a)) return {};
-  if (availBottom < bottom) return {s.x(), availBottom, right, bottom};
-  if (a.y() > s.y()) return {s.x(), s.y(), right, a.y()};
-  if (a.x() > s.x()) return {s.x(), s.y(), a.x(), bottom};
-  if (availRight < right) return {availRight, s.y(), right, bottom};
-  return {};
+  if (a.isEmpty()) return {};
+  return mw::taskbarBand({s.x(), s.y(), s.x() + s.width(), s.y() + s.height()},
+                         {a.x(), a.y(), a.x() + a.width(), a.y() + a.height()});
 }
 
 Rect GadgetWidget::taskbarRect() {

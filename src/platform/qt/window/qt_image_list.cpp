@@ -6,6 +6,7 @@
 #include <QSvgRenderer>
 #include <cmath>
 
+#include "platform/face_design.h"
 #include "platform/failure.h"
 
 namespace mw {
@@ -45,42 +46,24 @@ QSize svgSize(const QString& path) {
   return renderer.isValid() ? renderer.defaultSize() : QSize();
 }
 
-QtImageList::QtImageList(QString folder, std::vector<std::string> keys)
-    : folder_(std::move(folder)), keys_(std::move(keys)) {}
+QtImageList::QtImageList(QString folder, std::span<const std::string_view> keys)
+    : KeyedImageList(keys), folder_(std::move(folder)) {}
+
+namespace {
+QString resourceFolder(std::string_view folder) {
+  return QStringLiteral(":/") +
+         QString::fromLatin1(folder.data(), static_cast<qsizetype>(folder.size()));
+}
+}  // namespace
 
 const QtImageList& QtImageList::images() {
-  static const QtImageList list(QStringLiteral(":/images"),
-                                {"down", "equal", "up", "usd", "usd_on", "euro", "euro_on", "gbp",
-                                 "gbp_on", "jpy", "jpy_on"});
+  static const QtImageList list(resourceFolder(design::kImagesFolder), design::kImagesKeys);
   return list;
 }
 
 const QtImageList& QtImageList::icons16() {
-  static const QtImageList list(QStringLiteral(":/icons16"),
-                                {"restore", "about", "charts", "circular", "close", "events",
-                                 "zelora", "minimize", "news", "pr", "ql", "maximize", "cu"});
+  static const QtImageList list(resourceFolder(design::kIcons16Folder), design::kIcons16Keys);
   return list;
-}
-
-int QtImageList::count() const { return static_cast<int>(keys_.size()); }
-
-std::string QtImageList::key(int position) const {
-  if (position < 1 || position > count()) throw Failure("Index out of bounds");
-  return keys_[static_cast<std::size_t>(position - 1)];
-}
-
-int QtImageList::position(std::string_view key) const {
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    if (keys_[i] == key) return static_cast<int>(i) + 1;
-  }
-  throw Failure("Element not found");
-}
-
-bool QtImageList::contains(std::string_view key) const {
-  for (const auto& k : keys_) {
-    if (k == key) return true;
-  }
-  return false;
 }
 
 QString QtImageList::resourcePath(std::string_view key) const {

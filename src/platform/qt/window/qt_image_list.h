@@ -9,26 +9,21 @@
 #include <vector>
 
 #include "platform/face.h"
+#include "platform/keyed_image_list.h"
 
 namespace mw {
 
 // An image list whose pictures are SVG resources named "<folder>/<key>.svg".
 // A picture that is missing draws nothing: the lookups give a null pixmap or
 // icon, never a failure; only an unknown key is one.
-class QtImageList final : public ImageList {
+class QtImageList final : public KeyedImageList {
  public:
-  QtImageList(QString folder, std::vector<std::string> keys);
+  QtImageList(QString folder, std::span<const std::string_view> keys);
 
   // The face's two lists, keys in their fixed order.
   static const QtImageList& images();
   static const QtImageList& icons16();
 
-  int count() const override;
-  std::string key(int position) const override;
-  int position(std::string_view key) const override;
-
-  const std::vector<std::string>& keys() const { return keys_; }
-  bool contains(std::string_view key) const;
   // Raise mw::Failure for a key that is not in the list.
   QString resourcePath(std::string_view key) const;
   // The picture rendered at logicalSize (its own size when empty) for a
@@ -39,7 +34,6 @@ class QtImageList final : public ImageList {
 
  private:
   QString folder_;
-  std::vector<std::string> keys_;
 };
 
 // Renders an SVG resource; a null pixmap when it is missing or broken.

@@ -1,0 +1,96 @@
+#include "main/win32/gadget_main.h"
+
+#include <objbase.h>
+
+#include "app/frm_vov_eredi.h"
+#include "build_config.h"
+#include "main/system_services.h"
+#include "platform/stdfs/std_file_system.h"
+#include "platform/win32/desktop/win32_popup_menu.h"
+#include "platform/win32/desktop/win32_tray_icon.h"
+#include "platform/win32/services/win32_message_box.h"
+#include "platform/win32/services/win32_timer.h"
+#include "platform/win32/services/window_thread_post.h"
+#include "platform/win32/single_instance/win32_single_instance.h"
+#include "platform/win32/window/gadget_window.h"
+#include "platform/winhttp/winhttp_transfer.h"
+#include "platform/xmllite/xmllite_reader.h"
+
+namespace mw::win32 {
+
+namespace {
+
+// COM for the window's thread: WIC, the shell and the accessibility
+// services are apartment-threaded.
+class ComApartment {
+ public:
+  ComApartment() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ComApartment() {
+    if (ok_) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool ok_;
+};
+
+}  // namespace
+
+int runGadget(const std::string& configUrl, const std::function<void(GadgetWindow&)>& onWindow,
+              const TestTransferSettings& transfer) {
+  const ComApartment com;
+  WindowThreadPost windowThread;
+  GadgetWindow window;
+  Win32TimerFactory timers;
+  Art art;
+  Win32TrayIcon tray(art, [&window](int code) { window.deliverTrayMessage(code); });
+  Win32PopupMenuFactory menus;
+  Win32MessageBox messageBox([&window] { return window.hwnd(); });
+  // Transfers complete on the window's thread, through its message queue.
+  WinHttpTransfer http(windowThread.poster());
+  if (transfer.timeout) http.setTimeout(*transfer.timeout);
+  SystemServices system = makeSystemServices();
+  XmlLiteReader xml;
+  StdFileSystem fileSystem;
+  Win32SingleInstance singleInstance(frmVovEredi::kAppTitle, GadgetWindow::className());
+
+  const Platform platform{window,
+                          window,
+                          timers,
+                          tray,
+                          menus,
+                          messageBox,
+                          http,
+                          *system.internetSettings,
+                          xml,
+                          fileSystem,
+                          *system.shell,
+                          *system.userName,
+                          singleInstance,
+                          *system.clock,
+                          *system.program};
+  frmVovEredi form(platform, BuildSettings{configUrl, build::kSiteCaption, build::kVersionMajor,
+                                           build::kVersionMinor, build::kVersionRevision});
+  window.setEvents(&form);
+  window.onMessage(Win32SingleInstance::activationMessage(), [&form] { form.activate(); });
+  if (onWindow) onWindow(window);
+
+  // The start-up sequence runs inside the message loop, so that its message
+  // boxes and the unload it may ask for behave as in any later handler.
+  windowThread.post([&form] { form.Form_Load(); });
+  MSG message{};
+  BOOL got = 0;
+  while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  const int rc = got == 0 ? static_cast<int>(message.wParam) : 1;
+  http.cancel();
+  window.setEvents(nullptr);
+  // Without its configuration the gadget could not run: a failure to whoever
+  // started it, such as the logon's Run key.
+  return form.configurationUnread() ? 1 : rc;
+}
+
+}  // namespace mw::win32

@@ -1,0 +1,9 @@
+// The Windows program: the gadget with its configuration address.
+#include <windows.h>
+
+#include "build_config.h"
+#include "main/win32/gadget_main.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  return mw::win32::runGadget(mw::build::kConfigUrl);
+}
