@@ -36,8 +36,8 @@ struct ImageDesign {
   Control id;
   Place place;
   MouseRole role;
-  bool fit;                // scaled to the box; else at its own size from the corner
-  bool hand;               // the hand pointer over it
+  bool fit;                  // scaled to the box; else at its own size from the corner
+  bool hand;                 // the hand pointer over it
   std::string_view picture;  // at creation; empty for none
   std::string_view toolTip;  // empty for none
 };
@@ -129,8 +129,8 @@ inline constexpr std::string_view kImagesKeys[] = {
     "down", "equal", "up", "usd", "usd_on", "euro", "euro_on", "gbp", "gbp_on", "jpy", "jpy_on"};
 inline constexpr std::string_view kIcons16Folder = "icons16";
 inline constexpr std::string_view kIcons16Keys[] = {
-    "restore", "about",    "charts", "circular", "close",    "events", "zelora",
-    "minimize", "news",    "pr",     "ql",       "maximize", "cu"};
+    "restore",  "about", "charts", "circular", "close",    "events", "zelora",
+    "minimize", "news",  "pr",     "ql",       "maximize", "cu"};
 
 constexpr AccessibleText accessibleText(Control control) {
   return kAccessibleTexts[static_cast<std::size_t>(control)];

@@ -10,28 +10,10 @@
 #include <vector>
 
 #include "harness/child_process.h"
+#include "harness/face_state.h"
 #include "harness/x_session.h"
 
 namespace mw::test {
-
-// What the gadget's face showed at one moment.
-struct FaceState {
-  struct Control {
-    bool visible = false;
-    bool enabled = false;
-    std::string content;  // a label's text or an image's picture
-  };
-  bool windowVisible = false;
-  bool valid = false;
-  std::string platform;  // Qt's window system integration
-  std::map<std::string, Control> controls;
-
-  const Control& operator[](const std::string& name) const {
-    static const Control none;
-    auto it = controls.find(name);
-    return it == controls.end() ? none : it->second;
-  }
-};
 
 // The exchange simulator, an X session and the real gadget against them, all
 // in a temporary folder that also holds the gadget's copy, its log and the
@@ -90,26 +72,7 @@ class GadgetSession {
   Simulator& sim() { return sim_; }
   const std::filesystem::path& dir() const { return dir_.path(); }
 
-  FaceState face() const {
-    FaceState state;
-    std::ifstream in(dir_.path() / "face.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-      std::vector<std::string> f;
-      std::stringstream s(line);
-      std::string field;
-      while (std::getline(s, field, '\t')) f.push_back(field);
-      if (f.size() >= 2 && f[0] == "window") {
-        state.windowVisible = f[1] == "1";
-        state.valid = true;
-      } else if (f.size() == 2 && f[0] == "platform") {
-        state.platform = f[1];
-      } else if (f.size() >= 3) {
-        state.controls[f[0]] = {f[1] == "1", f[2] == "1", f.size() > 3 ? f[3] : ""};
-      }
-    }
-    return state;
-  }
+  FaceState face() const { return readFace(dir_.path() / "face.txt"); }
 
   // The simulator's request log, one request a line.
   std::vector<std::string> requests() const {

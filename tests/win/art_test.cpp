@@ -1,16 +1,19 @@
 // The embedded artwork as the Windows program decodes it.
+#include "platform/win32/art/art.h"
+
 #include <gtest/gtest.h>
 #include <objbase.h>
 
 #include "platform/face_design.h"
-#include "platform/win32/art/art.h"
 
 namespace mw::win32 {
 namespace {
 
 class ArtTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  }
   void TearDown() override { CoUninitialize(); }
 };
 
@@ -19,7 +22,7 @@ TEST(ArtScaleTest, TheRenderingAtOrAboveTheMonitorsScale) {
   const struct {
     unsigned dpi;
     int scale;
-  } cases[] = {{96, 100}, {97, 125}, {120, 125}, {144, 150}, {168, 175},
+  } cases[] = {{96, 100},  {97, 125},  {120, 125}, {144, 150}, {168, 175},
                {192, 200}, {216, 250}, {288, 300}, {480, 300}, {72, 100}};
   for (const auto& c : cases) EXPECT_EQ(artScaleFor(c.dpi), c.scale) << c.dpi;
 }

@@ -152,8 +152,9 @@ int scaled(int argc, char** argv) {
     stem.chop(4);  // ".svg"
     stem.replace(QLatin1Char('/'), QLatin1Char('_'));
     for (const int scale : scales) {
-      const QSize size(static_cast<int>(std::lround(renderer.defaultSize().width() * scale / 100.0)),
-                       static_cast<int>(std::lround(renderer.defaultSize().height() * scale / 100.0)));
+      const QSize size(
+          static_cast<int>(std::lround(renderer.defaultSize().width() * scale / 100.0)),
+          static_cast<int>(std::lround(renderer.defaultSize().height() * scale / 100.0)));
       const QString file = output.filePath(QStringLiteral("%1_%2.png").arg(stem).arg(scale));
       if (!render(renderer, size).save(file, "PNG")) {
         std::fprintf(stderr, "%s: could not be written\n", qPrintable(file));

@@ -19,8 +19,7 @@ struct TestTransferSettings {
 // sequence and the message loop on the calling thread; returns the
 // program's exit code. onWindow, when given, is called once the window
 // exists (test builds watch the face through it).
-int runGadget(const std::string& configUrl,
-              const std::function<void(GadgetWindow&)>& onWindow = {},
+int runGadget(const std::string& configUrl, const std::function<void(GadgetWindow&)>& onWindow = {},
               const TestTransferSettings& transfer = {});
 
 }  // namespace mw::win32

@@ -69,7 +69,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::string timeout = utf8(environment(L"MW_E2E_HTTP_TIMEOUT_MS"));
   long ms = 0;
   const auto [end, error] = std::from_chars(timeout.data(), timeout.data() + timeout.size(), ms);
-  if (!timeout.empty() && error == std::errc{} && end == timeout.data() + timeout.size() && ms > 0) {
+  if (!timeout.empty() && error == std::errc{} && end == timeout.data() + timeout.size() &&
+      ms > 0) {
     transfer.timeout = std::chrono::milliseconds{ms};
   }
   return mw::win32::runGadget(

@@ -19,7 +19,6 @@ constexpr int kHintWidth = 2000;
 // How many caption sizes a label keeps: more than any rotation shows.
 constexpr qsizetype kRememberedSizes = 32;
 
-
 void setAccessibleTexts(QWidget& widget, Control id) {
   const AccessibleText text = accessibleText(id);
   widget.setAccessibleName(QString::fromUtf8(text.name));
@@ -110,7 +109,6 @@ void installAccessibleFactory() {
 }
 
 }  // namespace
-
 
 FaceImage::FaceImage(Control id, MouseRole role, bool fit, FaceMouseSink& sink, QWidget* parent)
     : QWidget(parent), id_(id), role_(role), fit_(fit), sink_(sink) {

@@ -13,10 +13,10 @@
 #include <optional>
 
 #include "platform/failure.h"
-#include "platform/work_area.h"
 #include "platform/qt/window/face_layout.h"
 #include "platform/qt/window/startup_report.h"
 #include "platform/qt/window/window_hints.h"
+#include "platform/work_area.h"
 
 namespace mw {
 
@@ -108,8 +108,8 @@ GadgetWidget::GadgetWidget(QWidget* parent)
       img->setPicturePath(layout::picturePath(row.picture));
       if (row.hand) img->setCursor(hand);
       if (!row.toolTip.empty()) {
-        img->setToolTip(QString::fromLatin1(row.toolTip.data(),
-                                            static_cast<qsizetype>(row.toolTip.size())));
+        img->setToolTip(
+            QString::fromLatin1(row.toolTip.data(), static_cast<qsizetype>(row.toolTip.size())));
       }
       widget = img;
     }
@@ -122,7 +122,8 @@ GadgetWidget::GadgetWidget(QWidget* parent)
       font.setBold(row.bold);
       lbl->setFont(font);
       setTextColour(lbl, row.colour);
-      lbl->setCaption(QString::fromLatin1(row.text.data(), static_cast<qsizetype>(row.text.size())));
+      lbl->setCaption(
+          QString::fromLatin1(row.text.data(), static_cast<qsizetype>(row.text.size())));
       widget = lbl;
     }
     controls_[static_cast<std::size_t>(i)] = widget;

@@ -23,7 +23,8 @@ int artScaleFor(unsigned dpi);
 class ArtBitmap {
  public:
   ArtBitmap() = default;
-  ArtBitmap(HBITMAP bitmap, int width, int height) : bitmap_(bitmap), width_(width), height_(height) {}
+  ArtBitmap(HBITMAP bitmap, int width, int height)
+      : bitmap_(bitmap), width_(width), height_(height) {}
   ArtBitmap(ArtBitmap&& other) noexcept { *this = std::move(other); }
   ArtBitmap& operator=(ArtBitmap&& other) noexcept;
   ArtBitmap(const ArtBitmap&) = delete;

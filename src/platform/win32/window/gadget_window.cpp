@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "platform/failure.h"
-#include "platform/win32/window/screen_geometry.h"
 #include "platform/win32/services/utf16.h"
+#include "platform/win32/window/screen_geometry.h"
 
 namespace mw::win32 {
 
@@ -83,7 +83,8 @@ void registerClasses(HINSTANCE instance, HICON big, HICON small) {
 // Screen readers learn a control's role, value and description beside the
 // name its window text gives; where the system has no such service the
 // name alone is still there.
-void annotate(HWND hwnd, DWORD role, const design::AccessibleText& text, const std::wstring* value) {
+void annotate(HWND hwnd, DWORD role, const design::AccessibleText& text,
+              const std::wstring* value) {
   IAccPropServices* services = nullptr;
   if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
                               IID_PPV_ARGS(&services)))) {
@@ -99,8 +100,8 @@ void annotate(HWND hwnd, DWORD role, const design::AccessibleText& text, const s
                              PROPID_ACC_DESCRIPTION, toUtf16(text.description).c_str());
   }
   if (value) {
-    services->SetHwndPropStr(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                             PROPID_ACC_VALUE, value->c_str());
+    services->SetHwndPropStr(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_VALUE,
+                             value->c_str());
   }
   services->Release();
 }
@@ -120,10 +121,10 @@ GadgetWindow::GadgetWindow() {
   smallIcon_ = art_.icon(design::kIconPicture, GetSystemMetrics(SM_CXSMICON));
   registerClasses(instance, bigIcon_, smallIcon_);
 
-  hwnd_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kWindowClass,
-                          toUtf16(design::kWindowTitle).c_str(), WS_POPUP, 0, 0,
-                          design::kWidthPixels, design::kHeightPixels, nullptr, nullptr, instance,
-                          nullptr);
+  hwnd_ =
+      CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kWindowClass,
+                      toUtf16(design::kWindowTitle).c_str(), WS_POPUP, 0, 0, design::kWidthPixels,
+                      design::kHeightPixels, nullptr, nullptr, instance, nullptr);
   if (!hwnd_) throw Failure("The window cannot be created: " + describeError(GetLastError()));
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&windowProc));
@@ -457,8 +458,9 @@ Rect GadgetWindow::taskbarRect() {
 
 Point GadgetWindow::screenSizePixels() const {
   const MonitorArea area = monitorArea(hwnd_);
-  return {static_cast<std::int32_t>(std::lround(toLogical(area.monitor.right - area.monitor.left))),
-          static_cast<std::int32_t>(std::lround(toLogical(area.monitor.bottom - area.monitor.top)))};
+  return {
+      static_cast<std::int32_t>(std::lround(toLogical(area.monitor.right - area.monitor.left))),
+      static_cast<std::int32_t>(std::lround(toLogical(area.monitor.bottom - area.monitor.top)))};
 }
 
 Point GadgetWindow::cursorPos() const {
@@ -671,8 +673,8 @@ LRESULT GadgetWindow::handleControl(FaceControl& control, UINT message, WPARAM w
 // corner, for dragging and the right-button menu. The control pressed keeps
 // the mouse until every button is up.
 void GadgetWindow::mouse(FaceControl& control, UINT message, WPARAM w) {
-  const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN ||
-                    message == WM_MBUTTONDOWN;
+  const bool down =
+      message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
   const bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
   if (down) SetCapture(control.hwnd);
   const auto releaseWhenIdle = [&] {

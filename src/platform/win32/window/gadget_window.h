@@ -121,7 +121,7 @@ class GadgetWindow final : public Face, public Window {
   LRESULT handle(UINT message, WPARAM w, LPARAM l);
   LRESULT handleControl(FaceControl& control, UINT message, WPARAM w, LPARAM l);
   void createControls();
-  void layOut();              // places every child for the current scale
+  void layOut();  // places every child for the current scale
   void fitLabel(FaceControl& label);
   void makeFont(FaceControl& label);
   void placeChild(const FaceControl& control);
