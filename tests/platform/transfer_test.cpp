@@ -23,6 +23,7 @@
 #include "harness/task_queue.h"
 #include "harness/test_authority.h"
 #include "platform/curl/curl_transfer.h"
+#include "platform/transfer_cases.h"
 
 namespace mw {
 namespace {
@@ -170,61 +171,18 @@ TEST_F(TransferTest, DirectIgnoresTheEnvironmentsProxy) {
   EXPECT_FALSE(r.body.empty());
 }
 
-// A status of 400 or above is a failure named after the status line, whatever
-// the body; an error page sent with 200 is a body like any other.
-TEST_F(TransferTest, ErrorStatusesFailWithTheStatusWhileErrorPagesGiveTheirBodies) {
-  struct Case {
-    std::string kind;
-    bool ok;
-    std::string text;  // part of the body ("": the body is empty), or the whole failure
-  };
-  const std::vector<Case> cases = {
-      {"html", true, "<html>"},
-      {"empty", true, ""},
-      {"status500", false, "HTTP 500 Internal Server Error"},
-      {"status503", false, "HTTP 503 Service Unavailable"},
-      {"status503-html", false, "HTTP 503 Service Unavailable"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
-    control("fault?doc=feed&kind=" + c.kind);
-    const FetchResult r = fetched(sim.url("/quellam/marketwatch?app=kovap&cur=USD"));
-    ASSERT_EQ(r.ok, c.ok) << r.failure;
-    if (!c.ok) {
-      EXPECT_EQ(r.failure, c.text);
-    } else if (c.text.empty()) {
-      EXPECT_EQ(r.body, "");
-    } else {
-      EXPECT_NE(r.body.find(c.text), std::string::npos) << r.body;
-    }
+// The behaviours that every transfer binding shares (transfer_cases.h).
+TEST_F(TransferTest, MeetsTheSharedCases) {
+  const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort());
+  for (const test::TransferCase& c : test::transferCases()) {
+    SCOPED_TRACE(c.name);
+    control("clear");
+    if (!c.setup.empty()) control(c.setup);
+    CurlTransfer t(loop.post());
+    if (c.timeout.count() > 0) t.setTimeout(c.timeout);
+    const std::string url = test::address(c, sim.url(""), closed);
+    EXPECT_EQ(test::mismatch(c, fetched(t, url), url), "");
   }
-}
-
-TEST_F(TransferTest, TransportFailuresCarryCurlsDescription) {
-  const std::string refused = failureOf("http://127.0.0.1:" + std::to_string(closedPort()) + "/x");
-  EXPECT_NE(refused.find("onnect"), std::string::npos) << refused;
-
-  control("fault?doc=feed&kind=drop");
-  const std::string dropped = failureOf(sim.url("/quellam/marketwatch?app=kovap&cur=USD"));
-  EXPECT_NE(dropped, "(no failure)");
-  EXPECT_NE(dropped, "(no completion)");
-
-  const std::string file = failureOf("file:///etc/passwd");
-  EXPECT_NE(file, "(no failure)");
-  EXPECT_NE(file, "(no completion)");
-}
-
-TEST_F(TransferTest, OversizedBodyIsAFailure) {
-  control("fault?doc=message&kind=oversized");
-  const std::string what = failureOf(sim.url("/quellam/message.txt"));
-  EXPECT_NE(what.find("larger than"), std::string::npos) << what;
-}
-
-TEST_F(TransferTest, SlowServerRunsIntoTheTimeOut) {
-  control("fault?doc=version&kind=delay=3000");
-  transfer.setTimeout(300ms);
-  const std::string what = failureOf(sim.url("/quellam/version.txt"));
-  EXPECT_NE(what.find("imed out"), std::string::npos) << what;
 }
 
 // A fetch that is cancelled, or overtaken by the next one, never completes,
@@ -257,7 +215,15 @@ TEST_F(TransferTest, CancelledOrOvertakenFetchNeverCompletes) {
       }
       ASSERT_EQ(loop.pending(), 1u);
     }
-    if (c.cancelled) transfer.cancel();
+    if (c.cancelled) {
+      transfer.cancel();
+      // Before any next fetch could overtake it: ending the stall closes its
+      // connection, so a fetch still followed would complete now, and a
+      // completion already queued runs with the queue.
+      control("clear");
+      loop.runUntil([] { return false; }, 300ms);
+      EXPECT_EQ(firstRuns, 0);
+    }
 
     // The stall goes on for 30 s; the next fetch does not wait for it.
     const FetchResult next = fetched(sim.url("/quellam/mwconfig.xml"));

@@ -68,8 +68,8 @@ TEST(WineE2E, StartsAboveThePanelFetchesInOrderAndShowsTheThreeLooks) {
   EXPECT_EQ(requests[3], "GET /quellam/marketwatch?app=kovap&cur=USD");
   t.screenshot("wine-connected.png");
 
-  // The error look, and back.
-  t.control("fault?doc=feed&kind=html");
+  // The error look, and back. An error status is a failed fetch, logged.
+  t.control("fault?doc=feed&kind=status503");
   EXPECT_TRUE(eventually([&] {
     const FaceState g = t.face();
     return g["lblConnectionStatus"].visible &&
@@ -81,13 +81,14 @@ TEST(WineE2E, StartsAboveThePanelFetchesInOrderAndShowsTheThreeLooks) {
   EXPECT_TRUE(eventually([&] { return connected(t.face()); }, 10s));
 
   // The fault was logged next to the program, in the day's file, CRLF lines.
-  const std::vector<std::string> names = logNames(t);
-  ASSERT_EQ(names.size(), 1u);
+  std::vector<std::string> names;
+  ASSERT_TRUE(eventually([&] { return (names = logNames(t)).size() == 1; }));
   EXPECT_EQ(names[0].size(), std::string("AppLog_DDMMYYYY.log").size()) << names[0];
   const std::string text = t.file(names[0]);
   ASSERT_FALSE(text.empty());
   EXPECT_TRUE(text.ends_with("\r\n"));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
+  EXPECT_NE(text.find("HTTP 503 Service Unavailable"), std::string::npos) << text;
 }
 
 TEST(WineE2E, ACurrencyClickSwitchesTheFeed) {

@@ -17,7 +17,7 @@ namespace mw::test {
 
 // Wine's loader and server, as Debian installs them.
 inline std::string wineProgram(const char* name) {
-  for (const std::string candidate :
+  for (const std::string& candidate :
        {std::string("/usr/lib/wine/") + name + "64", std::string("/usr/lib/wine/") + name}) {
     if (std::filesystem::exists(candidate)) return candidate;
   }

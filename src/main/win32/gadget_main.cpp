@@ -1,6 +1,8 @@
 #include "main/win32/gadget_main.h"
 
 #include <objbase.h>
+// The interface MessageBox, not the system's ANSI/Unicode macro.
+#undef MessageBox
 
 #include "app/frm_vov_eredi.h"
 #include "build_config.h"
@@ -53,7 +55,7 @@ int runGadget(const std::string& configUrl, const std::function<void(GadgetWindo
   SystemServices system = makeSystemServices();
   XmlLiteReader xml;
   StdFileSystem fileSystem;
-  Win32SingleInstance singleInstance(frmVovEredi::kAppTitle, GadgetWindow::className());
+  Win32SingleInstance singleInstance(frmVovEredi::kAppTitle, GadgetWindow::applicationClassName());
 
   const Platform platform{window,
                           window,

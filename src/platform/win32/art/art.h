@@ -1,6 +1,8 @@
 #pragma once
 
 #include <windows.h>
+// The interface MessageBox, not the system's ANSI/Unicode macro.
+#undef MessageBox
 
 #include <array>
 #include <map>

@@ -20,6 +20,7 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"ZeloraMarketWatchGadget";
 constexpr wchar_t kControlClass[] = L"ZeloraMarketWatchFaceControl";
+constexpr wchar_t kApplicationClass[] = L"ZeloraMarketWatchApplication";
 // How a disabled button fades: the same as the other face's.
 constexpr BYTE kDisabledAlpha = 115;  // 45 %
 
@@ -72,6 +73,13 @@ void registerClasses(HINSTANCE instance, HICON big, HICON small) {
   window.lpszClassName = kWindowClass;
   RegisterClassExW(&window);
 
+  WNDCLASSEXW application{};
+  application.cbSize = sizeof(application);
+  application.lpfnWndProc = &DefWindowProcW;
+  application.hInstance = instance;
+  application.lpszClassName = kApplicationClass;
+  RegisterClassExW(&application);
+
   WNDCLASSEXW control{};
   control.cbSize = sizeof(control);
   control.lpfnWndProc = &DefWindowProcW;
@@ -87,7 +95,7 @@ void annotate(HWND hwnd, DWORD role, const design::AccessibleText& text,
               const std::wstring* value) {
   IAccPropServices* services = nullptr;
   if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_PPV_ARGS(&services)))) {
+                              IID_IAccPropServices, reinterpret_cast<void**>(&services)))) {
     return;
   }
   VARIANT v;
@@ -108,7 +116,7 @@ void annotate(HWND hwnd, DWORD role, const design::AccessibleText& text,
 
 }  // namespace
 
-const wchar_t* GadgetWindow::className() { return kWindowClass; }
+const wchar_t* GadgetWindow::applicationClassName() { return kApplicationClass; }
 
 GadgetWindow::GadgetWindow() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -129,6 +137,15 @@ GadgetWindow::GadgetWindow() {
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&windowProc));
 
+  // The application's own window: never shown, it carries the application
+  // title by which a later instance finds this one, and takes its messages.
+  appWindow_ = CreateWindowExW(WS_EX_TOOLWINDOW, kApplicationClass, L"", WS_POPUP, 0, 0, 0, 0,
+                               nullptr, nullptr, instance, nullptr);
+  if (appWindow_) {
+    SetWindowLongPtrW(appWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(appWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&applicationProc));
+  }
+
   toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
                               nullptr, instance, nullptr);
@@ -143,6 +160,10 @@ GadgetWindow::~GadgetWindow() {
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
+  }
+  if (appWindow_) {
+    SetWindowLongPtrW(appWindow_, GWLP_USERDATA, 0);
+    DestroyWindow(appWindow_);
   }
   if (bigIcon_) DestroyIcon(bigIcon_);
   if (smallIcon_) DestroyIcon(smallIcon_);
@@ -440,7 +461,8 @@ void GadgetWindow::setToolTip(Control c, const std::string& text) {
 // Window
 
 void GadgetWindow::setAppTitle(const std::string& title) {
-  SetWindowTextW(hwnd_, toUtf16(title).c_str());
+  // The application's title, not the face's caption.
+  if (appWindow_) SetWindowTextW(appWindow_, toUtf16(title).c_str());
 }
 
 void GadgetWindow::makeTopmost() {
@@ -628,6 +650,18 @@ LRESULT GadgetWindow::handle(UINT message, WPARAM w, LPARAM l) {
     return 0;
   }
   return DefWindowProcW(hwnd_, message, w, l);
+}
+
+LRESULT CALLBACK GadgetWindow::applicationProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+  auto* self = reinterpret_cast<GadgetWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self) {
+    if (const auto found = self->messageHandlers_.find(message);
+        found != self->messageHandlers_.end()) {
+      dispatch("message", found->second);
+      return 0;
+    }
+  }
+  return DefWindowProcW(hwnd, message, w, l);
 }
 
 LRESULT CALLBACK GadgetWindow::controlProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {

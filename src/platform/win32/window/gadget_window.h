@@ -47,8 +47,9 @@ class GadgetWindow final : public Face, public Window {
   GadgetWindow& operator=(const GadgetWindow&) = delete;
 
   HWND hwnd() const { return hwnd_; }
-  // The window's class, by which a later instance finds it.
-  static const wchar_t* className();
+  // The class of the application's hidden window, which carries the title
+  // set by setAppTitle: a later instance finds this one by both.
+  static const wchar_t* applicationClassName();
   HWND controlWindow(Control c) const { return controls_[index(c)].hwnd; }
   ControlState state(Control c) const;
   // The monitor's scale as the window last learnt it: 96 is 100 %.
@@ -59,7 +60,8 @@ class GadgetWindow final : public Face, public Window {
   // The tray icon's mouse message, handed on as the window's own mouse move
   // with the message code in twips.
   void deliverTrayMessage(int code);
-  // Runs handler when the window receives the (registered) message.
+  // Runs handler when the window or the application's window receives the
+  // (registered) message.
   void onMessage(UINT message, std::function<void()> handler);
 
   // Face
@@ -115,6 +117,7 @@ class GadgetWindow final : public Face, public Window {
   };
 
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
+  static LRESULT CALLBACK applicationProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
   static LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
   static std::size_t index(Control c) { return static_cast<std::size_t>(c); }
 
@@ -140,6 +143,7 @@ class GadgetWindow final : public Face, public Window {
 
   HWND hwnd_ = nullptr;
   HWND toolTips_ = nullptr;
+  HWND appWindow_ = nullptr;
   unsigned dpi_ = 96;
   int artScale_ = 100;
   Art art_;

@@ -22,16 +22,19 @@ MonitorArea monitorArea(HWND window) {
 }
 
 Rect taskbarOnMonitor(const MonitorArea& area) {
+  // What the work area leaves out is what the window must keep clear of,
+  // whatever shell draws it.
+  const Rect band = taskbarBand(toRect(area.monitor), toRect(area.work));
+  if (band != Rect{}) return band;
+  // None: a taskbar that hides itself still pops up where the shell says.
   APPBARDATA bar{};
   bar.cbSize = sizeof(bar);
-  if (SHAppBarMessage(ABM_GETTASKBARPOS, &bar)) {
-    RECT on{};
-    // Only the taskbar of the window's own monitor bounds the window.
-    if (IntersectRect(&on, &bar.rc, &area.monitor) && !EqualRect(&bar.rc, &area.monitor)) {
-      return toRect(on);
-    }
+  RECT on{};
+  if (SHAppBarMessage(ABM_GETTASKBARPOS, &bar) && IntersectRect(&on, &bar.rc, &area.monitor) &&
+      !EqualRect(&on, &area.monitor)) {
+    return toRect(on);
   }
-  return taskbarBand(toRect(area.monitor), toRect(area.work));
+  return {};
 }
 
 }  // namespace mw::win32

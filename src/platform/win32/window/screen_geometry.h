@@ -13,9 +13,9 @@ struct MonitorArea {
 };
 MonitorArea monitorArea(HWND window);
 
-// The taskbar's rectangle where it lies on that monitor, as the shell gives
-// it; where the shell gives none (another shell, or none at all), the band
-// of the monitor that its work area leaves out. Device pixels.
+// The taskbar on that monitor: the band that its work area leaves out; where
+// the work area is the whole monitor (a taskbar that hides itself), the
+// rectangle the shell gives, if it lies on this monitor. Device pixels.
 Rect taskbarOnMonitor(const MonitorArea& area);
 
 }  // namespace mw::win32

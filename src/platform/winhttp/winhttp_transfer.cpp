@@ -1,0 +1,668 @@
+#include "platform/winhttp/winhttp_transfer.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/winhttp/winhttp_text.h"
+
+// Why WinHTTP's asynchronous mode rather than a worker thread of our own that
+// makes blocking calls, as the libcurl binding does: the asynchronous calls
+// return at once and complete on WinHTTP's threads, so no thread of ours ever
+// waits on a socket. Dropping a fetch is closing its request handle, which
+// returns at once whatever the server does, and the component ends without a
+// thread to join. A blocking call is not promised to return at once when its
+// handle is closed from another thread, so a worker stuck in one could hold
+// up the next fetch or the program's end.
+
+namespace mw {
+
+namespace {
+
+constexpr DWORD kChunk = 64u * 1024u;
+constexpr int kMaxRedirects = 5;
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The scheme of an address ("file" of "file:///x"), lowered; "" when it has none.
+std::string schemeOf(const std::string& url) {
+  const std::size_t colon = url.find(':');
+  if (colon == std::string::npos || colon == 0) return "";
+  for (std::size_t i = 0; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
+  }
+  return lowered(url.substr(0, colon));
+}
+
+bool fetchable(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
+
+std::string unsupported(const std::string& url) {
+  const std::string scheme = schemeOf(url);
+  if (scheme.empty()) return "The address " + url + " names no protocol";
+  return "Protocol \"" + scheme + "\" not supported";
+}
+
+std::string tooLarge(const std::string& url, std::size_t maxBody) {
+  return "The response from " + url + " is larger than " + std::to_string(maxBody / 1024) + " KiB";
+}
+
+std::string tooManyRedirects() {
+  return "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed";
+}
+
+// WinHTTP's errors in words. The system's message table would give the
+// user's language, but the log and the tests want one text everywhere, and
+// Wine's winhttp.dll carries no messages at all.
+std::string errorText(DWORD code) {
+  std::string text;
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT:
+      text = "The operation timed out";
+      break;
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      text = "The server name could not be resolved";
+      break;
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      text = "Cannot connect to the server";
+      break;
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      text = "The connection with the server was reset or closed";
+      break;
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      text = "The server returned an invalid or unrecognized response";
+      break;
+    case ERROR_WINHTTP_INVALID_URL:
+      text = "The address is not valid";
+      break;
+    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+      text = "The address names a protocol other than http or https";
+      break;
+    case ERROR_WINHTTP_REDIRECT_FAILED:
+      text = "The redirect could not be followed";
+      break;
+    case ERROR_WINHTTP_RESEND_REQUEST:
+      text = "The request would have to be sent again";
+      break;
+    case ERROR_WINHTTP_SECURE_FAILURE:
+      text = "The secure connection could not be made: the server's certificate was refused";
+      break;
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      // Wine reports a refused certificate this way too, without the details.
+      text =
+          "The secure connection could not be made: the server's certificate or the handshake "
+          "was refused";
+      break;
+    case ERROR_WINHTTP_SECURE_FAILURE_PROXY:
+      text = "The secure connection to the proxy could not be made";
+      break;
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+      text = "The server's certificate names another host name";
+      break;
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+      text = "The server's certificate has expired or is not yet valid";
+      break;
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+      text = "The server's certificate is signed by an unknown authority";
+      break;
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+      text = "The server's certificate is not valid";
+      break;
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+      text = "The server's certificate has been revoked";
+      break;
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+      text = "The server's certificate could not be checked for revocation";
+      break;
+    case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED:
+      text = "The server asks for a client certificate";
+      break;
+    case ERROR_WINHTTP_LOGIN_FAILURE:
+      text = "The proxy or the server refused the log-on";
+      break;
+    case ERROR_WINHTTP_OPERATION_CANCELLED:
+      text = "The operation was cancelled";
+      break;
+    case ERROR_WINHTTP_INTERNAL_ERROR:
+      text = "WinHTTP failed internally";
+      break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      text = "Not enough memory";
+      break;
+    case ERROR_INVALID_PARAMETER:
+      text = "An address or proxy text that WinHTTP does not accept";
+      break;
+    default:
+      text = "The transfer failed";
+      break;
+  }
+  return text + " (WinHTTP error " + std::to_string(code) + ")";
+}
+
+// What the secure-failure notification's flags say of the certificate.
+std::string secureFailureText(DWORD flags) {
+  std::vector<std::string> why;
+  if (flags & WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA) {
+    why.emplace_back("is signed by an unknown authority");
+  }
+  if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID) {
+    why.emplace_back("names another host name");
+  }
+  if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID) {
+    why.emplace_back("has expired or is not yet valid");
+  }
+  if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED) why.emplace_back("has been revoked");
+  if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED) {
+    why.emplace_back("could not be checked for revocation");
+  }
+  if (flags & WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT) why.emplace_back("is not valid");
+  std::string text = "The server's certificate was refused";
+  if (why.empty() && (flags & WINHTTP_CALLBACK_STATUS_FLAG_SECURITY_CHANNEL_ERROR)) {
+    text = "The secure channel to the server failed";
+  }
+  for (std::size_t i = 0; i < why.size(); ++i) {
+    text += (i == 0 ? ": it " : (i + 1 == why.size() ? " and " : ", ")) + why[i];
+  }
+  return text + " (WinHTTP error " + std::to_string(ERROR_WINHTTP_SECURE_FAILURE) + ")";
+}
+
+// A response header as text; nothing when the response has none.
+std::optional<std::wstring> queryText(HINTERNET request, DWORD info) {
+  DWORD bytes = 0;
+  WinHttpQueryHeaders(request, info, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &bytes,
+                      WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) return std::nullopt;
+  std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+  bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  if (!WinHttpQueryHeaders(request, info, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &bytes,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return std::nullopt;
+  }
+  text.resize(bytes / sizeof(wchar_t));
+  return text;
+}
+
+std::optional<std::uint64_t> decimal(const std::wstring& text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t n = 0;
+  for (const wchar_t c : text) {
+    if (c < L'0' || c > L'9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - L'0');
+  }
+  return n;
+}
+
+bool isRedirect(DWORD status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+struct WinHttpTransfer::Shared {
+  explicit Shared(Post p) : post(std::move(p)) {}
+  std::mutex mutex;
+  Post post;
+  // False once the component is gone: nothing is posted after that, so that
+  // the window's queue may go right after the component.
+  bool open = true;
+  // Only the window's thread reads or writes it.
+  WinHttpTransfer* owner = nullptr;
+};
+
+// One fetch. WinHTTP names it to the callback by the request's context value;
+// it keeps itself alive (`self`) until WinHTTP has let go of the request,
+// which is the last notification WinHTTP sends for it.
+struct WinHttpTransfer::Fetch : std::enable_shared_from_this<Fetch> {
+  Fetch() = default;
+  Fetch(const Fetch&) = delete;
+  Fetch& operator=(const Fetch&) = delete;
+  ~Fetch();
+
+  std::shared_ptr<Shared> shared;
+  std::uint64_t id = 0;
+  std::string url;
+  std::int32_t accessType = kDirect;
+  std::string proxy;
+  std::chrono::steady_clock::time_point deadline;
+  std::chrono::milliseconds timeout{0};
+  std::size_t maxBody = 0;
+
+  // Recursive: WinHTTP may call back on the calling thread before a call
+  // returns (a read whose data is already there).
+  std::recursive_mutex mutex;
+  // True once the result is out or the fetch is dropped: from then on no call
+  // is made with the handles, and they are closed once.
+  bool closed = false;
+  HINTERNET root = nullptr;
+  HINTERNET connect = nullptr;
+  HINTERNET request = nullptr;
+  std::shared_ptr<Fetch> self;
+  // Ends the fetch at its deadline, whatever step WinHTTP is in.
+  PTP_TIMER timer = nullptr;
+
+  std::vector<char> buffer;
+  std::string body;
+  DWORD status = 0;
+  std::string statusText;
+  std::optional<std::uint64_t> contentLength;
+  int redirects = 0;
+  DWORD secureFlags = 0;
+
+  void start();
+  void abort() noexcept;
+  void closeHandles() noexcept;
+  static void CALLBACK onStatus(HINTERNET handle, DWORD_PTR context, DWORD code, LPVOID info,
+                                DWORD length);
+  static void CALLBACK onDeadline(PTP_CALLBACK_INSTANCE instance, PVOID context, PTP_TIMER);
+
+ private:
+  void handle(DWORD code, LPVOID info, DWORD length);
+  bool armTimeouts();
+  std::string timedOut() const;
+  void receive();
+  void onHeaders();
+  void read();
+  void onRead(DWORD length);
+  void onEnd();
+  void fail(DWORD error);
+  void finish(FetchResult result);
+};
+
+void WinHttpTransfer::Fetch::start() {
+  const std::lock_guard<std::recursive_mutex> lock(mutex);
+  const std::string scheme = schemeOf(url);
+  if (!fetchable(scheme)) return finish(FetchResult{false, {}, unsupported(url)});
+
+  // A fragment is for the reader; it never goes to the server.
+  std::wstring wide = winhttp::widen(url.substr(0, url.find('#')));
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (wide.empty() || !WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts) ||
+      parts.dwHostNameLength == 0) {
+    return finish(FetchResult{false, {}, "The address " + url + " is not valid"});
+  }
+  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  std::wstring object(parts.lpszUrlPath, parts.dwUrlPathLength);
+  object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (object.empty()) object = L"/";
+
+  // Direct means direct: no proxy of the system's settings either. An empty
+  // proxy text names no proxy, as for the libcurl binding.
+  const bool viaProxy = accessType == kNamedProxy && !proxy.empty();
+  const std::wstring proxyName = winhttp::widen(proxy);
+  root = WinHttpOpen(L"ZeloraMarketWatch",
+                     viaProxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
+                     viaProxy ? proxyName.c_str() : WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
+                     WINHTTP_FLAG_ASYNC);
+  if (!root) return fail(GetLastError());
+  const WINHTTP_STATUS_CALLBACK refused =
+      reinterpret_cast<WINHTTP_STATUS_CALLBACK>(static_cast<std::intptr_t>(-1));
+  if (WinHttpSetStatusCallback(root, &Fetch::onStatus, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS,
+                               0) == refused) {
+    return fail(GetLastError());
+  }
+  connect = WinHttpConnect(root, host.c_str(), parts.nPort, 0);
+  if (!connect) return fail(GetLastError());
+  request = WinHttpOpenRequest(connect, L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
+                               WINHTTP_DEFAULT_ACCEPT_TYPES,
+                               parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
+  if (!request) return fail(GetLastError());
+  Fetch* me = this;
+  if (!WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &me, sizeof me)) {
+    return fail(GetLastError());
+  }
+  // From here on WinHTTP names this fetch to the callback, and its last
+  // notification says when it has let go of the request.
+  self = shared_from_this();
+
+  DWORD redirectPolicy = WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS;
+  DWORD maxRedirects = kMaxRedirects;
+  DWORD noCookies = WINHTTP_DISABLE_COOKIES;
+  if (!WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &redirectPolicy,
+                        sizeof redirectPolicy) ||
+      !WinHttpSetOption(request, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &maxRedirects,
+                        sizeof maxRedirects) ||
+      !WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &noCookies, sizeof noCookies)) {
+    return fail(GetLastError());
+  }
+  buffer.resize(kChunk);
+  timer = CreateThreadpoolTimer(&Fetch::onDeadline, this, nullptr);
+  if (!timer) return fail(GetLastError());
+  // A relative due time: negative, in units of 100 ns.
+  const std::int64_t due = -std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                deadline - std::chrono::steady_clock::now())
+                                .count() /
+                           100;
+  ULARGE_INTEGER dueTime{};
+  dueTime.QuadPart = static_cast<ULONGLONG>(std::min<std::int64_t>(due, -1));
+  FILETIME dueFileTime{dueTime.LowPart, dueTime.HighPart};
+  SetThreadpoolTimer(timer, &dueFileTime, 0, 0);
+  if (!armTimeouts()) return;
+  if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+                          reinterpret_cast<DWORD_PTR>(me))) {
+    fail(GetLastError());
+  }
+}
+
+// Each step of WinHTTP gets the time left of the whole fetch as its own
+// time-out; the timer cuts what that leaves over (a step of WinHTTP may be
+// several: a redirect's connection, request and answer).
+bool WinHttpTransfer::Fetch::armTimeouts() {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) {
+    finish(FetchResult{false, {}, timedOut()});
+    return false;
+  }
+  // 0 would mean "no time-out" to WinHTTP.
+  const int ms = static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, INT_MAX));
+  DWORD responseMs = static_cast<DWORD>(ms);
+  if (!WinHttpSetTimeouts(request, ms, ms, ms, ms) ||
+      !WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseMs,
+                        sizeof responseMs)) {
+    fail(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+WinHttpTransfer::Fetch::~Fetch() {
+  if (!timer) return;
+  // Waits for a deadline that is being handled elsewhere: a short step.
+  SetThreadpoolTimer(timer, nullptr, 0, 0);
+  WaitForThreadpoolTimerCallbacks(timer, TRUE);
+  CloseThreadpoolTimer(timer);
+}
+
+void CALLBACK WinHttpTransfer::Fetch::onDeadline(PTP_CALLBACK_INSTANCE instance, PVOID context,
+                                                 PTP_TIMER) {
+  // The fetch is alive while its destructor has not waited for this call;
+  // a fetch already ending gives nothing here.
+  const std::shared_ptr<Fetch> keep = static_cast<Fetch*>(context)->weak_from_this().lock();
+  if (!keep) return;
+  // `keep` may be the last owner: its destructor, on this thread, must not
+  // wait for this very call.
+  DisassociateCurrentThreadFromCallback(instance);
+  try {
+    {
+      const std::lock_guard<std::recursive_mutex> lock(keep->mutex);
+      keep->finish(FetchResult{false, {}, keep->timedOut()});
+    }
+    keep->closeHandles();
+  } catch (...) {
+    keep->abort();
+  }
+}
+
+void CALLBACK WinHttpTransfer::Fetch::onStatus(HINTERNET, DWORD_PTR context, DWORD code,
+                                               LPVOID info, DWORD length) {
+  // The root handle's and the connection's notifications carry no context.
+  auto* fetch = reinterpret_cast<Fetch*>(context);
+  if (!fetch) return;
+  if (code == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
+    std::shared_ptr<Fetch> last;
+    {
+      const std::lock_guard<std::recursive_mutex> lock(fetch->mutex);
+      last = std::move(fetch->self);
+    }
+    return;  // `last` may end the fetch here, after its lock is released
+  }
+  switch (code) {
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+    case WINHTTP_CALLBACK_STATUS_REDIRECT:
+    case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+      break;
+    default:
+      return;
+  }
+  // Kept for this call: a step may close the request, and WinHTTP may then
+  // send its last notification on this thread before the step returns.
+  const std::shared_ptr<Fetch> keep = fetch->weak_from_this().lock();
+  if (!keep) return;
+  try {
+    {
+      const std::lock_guard<std::recursive_mutex> lock(keep->mutex);
+      if (!keep->closed) keep->handle(code, info, length);
+    }
+    keep->closeHandles();
+  } catch (...) {
+    // Nothing may unwind into WinHTTP; the fetch is dropped, without a result.
+    keep->abort();
+  }
+}
+
+void WinHttpTransfer::Fetch::handle(DWORD code, LPVOID info, DWORD length) {
+  switch (code) {
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+      receive();
+      return;
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+      onHeaders();
+      return;
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+      onRead(length);
+      return;
+    case WINHTTP_CALLBACK_STATUS_REDIRECT: {
+      // WinHTTP keeps to the limit itself; counting here keeps to it whatever
+      // WinHTTP does, and refuses a protocol other than http and https. The
+      // target may be relative, as the server wrote it (Wine).
+      ++redirects;
+      const std::string target = info ? winhttp::narrow(static_cast<const wchar_t*>(info)) : "";
+      if (redirects > kMaxRedirects) {
+        finish(FetchResult{false, {}, tooManyRedirects()});
+      } else if (const std::string scheme = schemeOf(target);
+                 !scheme.empty() && !fetchable(scheme)) {
+        finish(FetchResult{false, {}, unsupported(target)});
+      }
+      return;
+    }
+    case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
+      if (info && length >= sizeof(DWORD)) secureFlags = *static_cast<const DWORD*>(info);
+      return;
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
+      const auto* result = static_cast<const WINHTTP_ASYNC_RESULT*>(info);
+      fail(result ? result->dwError : ERROR_WINHTTP_INTERNAL_ERROR);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void WinHttpTransfer::Fetch::receive() {
+  if (!armTimeouts()) return;
+  if (!WinHttpReceiveResponse(request, nullptr)) fail(GetLastError());
+}
+
+void WinHttpTransfer::Fetch::onHeaders() {
+  DWORD code = 0;
+  DWORD size = sizeof code;
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &code, &size, WINHTTP_NO_HEADER_INDEX)) {
+    return fail(GetLastError());
+  }
+  status = code;
+  statusText = winhttp::narrow(queryText(request, WINHTTP_QUERY_STATUS_TEXT).value_or(L""));
+  // A redirect that is still the answer was not followed: too many of them,
+  // or to somewhere WinHTTP does not go.
+  if (isRedirect(status)) {
+    if (const auto location = queryText(request, WINHTTP_QUERY_LOCATION)) {
+      const std::string target = winhttp::narrow(*location);
+      if (redirects >= kMaxRedirects) return finish(FetchResult{false, {}, tooManyRedirects()});
+      if (!fetchable(schemeOf(target)) && !schemeOf(target).empty()) {
+        return finish(FetchResult{false, {}, unsupported(target)});
+      }
+      return finish(FetchResult{false, {}, "The redirect to " + target + " was not followed"});
+    }
+  }
+  // A body announced as too large fails before a byte of it is read.
+  if (!queryText(request, WINHTTP_QUERY_TRANSFER_ENCODING)) {
+    if (const auto length = queryText(request, WINHTTP_QUERY_CONTENT_LENGTH)) {
+      contentLength = decimal(*length);
+    }
+  }
+  if (contentLength && *contentLength > maxBody) {
+    return finish(FetchResult{false, {}, tooLarge(url, maxBody)});
+  }
+  if (contentLength) body.reserve(static_cast<std::size_t>(*contentLength));
+  read();
+}
+
+void WinHttpTransfer::Fetch::read() {
+  if (!armTimeouts()) return;
+  if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr)) {
+    fail(GetLastError());
+  }
+}
+
+void WinHttpTransfer::Fetch::onRead(DWORD length) {
+  if (length == 0) return onEnd();
+  if (body.size() + length > maxBody) return finish(FetchResult{false, {}, tooLarge(url, maxBody)});
+  body.append(buffer.data(), length);
+  read();
+}
+
+void WinHttpTransfer::Fetch::onEnd() {
+  // WinHTTP may end a body quietly when the server closes the connection early.
+  if (contentLength && body.size() < *contentLength) {
+    return finish(FetchResult{false,
+                              {},
+                              "The connection closed with " +
+                                  std::to_string(*contentLength - body.size()) +
+                                  " bytes of the response from " + url + " unread"});
+  }
+  if (status >= 400) {
+    return finish(FetchResult{
+        false,
+        {},
+        "HTTP " + std::to_string(status) + (statusText.empty() ? "" : " " + statusText)});
+  }
+  finish(FetchResult{true, std::move(body), {}});
+}
+
+std::string WinHttpTransfer::Fetch::timedOut() const {
+  return "The operation timed out after " + std::to_string(timeout.count()) + " ms";
+}
+
+void WinHttpTransfer::Fetch::fail(DWORD error) {
+  if (error == ERROR_WINHTTP_TIMEOUT) return finish(FetchResult{false, {}, timedOut()});
+  if (error == ERROR_WINHTTP_SECURE_FAILURE && secureFlags != 0) {
+    return finish(FetchResult{false, {}, secureFailureText(secureFlags)});
+  }
+  if (error == ERROR_WINHTTP_REDIRECT_FAILED && redirects >= kMaxRedirects) {
+    return finish(FetchResult{false, {}, tooManyRedirects()});
+  }
+  finish(FetchResult{false, {}, errorText(error)});
+}
+
+// Hands the result to the window's thread, once; the handles are closed when
+// the step that got here has returned.
+void WinHttpTransfer::Fetch::finish(FetchResult result) {
+  if (closed) return;
+  closed = true;
+  const std::lock_guard<std::mutex> lock(shared->mutex);
+  if (!shared->open) return;
+  shared->post([shared = shared, id = id, result = std::move(result)]() mutable {
+    WinHttpTransfer* transfer = shared->owner;
+    if (!transfer || transfer->current_ != id) return;  // cancelled or overtaken meanwhile
+    transfer->current_ = 0;
+    if (transfer->fetch_ && transfer->fetch_->id == id) transfer->fetch_.reset();
+    const Completion done = std::move(transfer->done_);
+    transfer->done_ = nullptr;
+    if (done) done(std::move(result));
+  });
+}
+
+void WinHttpTransfer::Fetch::abort() noexcept {
+  {
+    const std::lock_guard<std::recursive_mutex> lock(mutex);
+    closed = true;
+  }
+  closeHandles();
+}
+
+void WinHttpTransfer::Fetch::closeHandles() noexcept {
+  HINTERNET handles[3] = {};
+  {
+    const std::lock_guard<std::recursive_mutex> lock(mutex);
+    if (!closed) return;
+    handles[0] = std::exchange(request, nullptr);
+    handles[1] = std::exchange(connect, nullptr);
+    handles[2] = std::exchange(root, nullptr);
+    if (timer) SetThreadpoolTimer(timer, nullptr, 0, 0);
+  }
+  // Closing the request may end this fetch (its last notification): no
+  // member is touched from here on.
+  for (HINTERNET h : handles) {
+    if (h) WinHttpCloseHandle(h);
+  }
+}
+
+WinHttpTransfer::WinHttpTransfer(Post post) : shared_(std::make_shared<Shared>(std::move(post))) {
+  shared_->owner = this;
+}
+
+WinHttpTransfer::~WinHttpTransfer() {
+  {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->open = false;
+  }
+  shared_->owner = nullptr;
+  if (fetch_) fetch_->abort();
+}
+
+void WinHttpTransfer::setAccessType(std::int32_t accessType) {
+  if (accessType != kDirect && accessType != kNamedProxy) {
+    throw Failure("Invalid access type " + std::to_string(accessType));
+  }
+  accessType_ = accessType;
+}
+
+void WinHttpTransfer::setProxy(const std::string& proxy) { proxy_ = proxy; }
+
+void WinHttpTransfer::OpenURL(const std::string& url, Completion done) {
+  cancel();
+  auto fetch = std::make_shared<Fetch>();
+  fetch->shared = shared_;
+  fetch->id = ++lastId_;
+  fetch->url = url;
+  fetch->accessType = accessType_;
+  fetch->proxy = proxy_;
+  fetch->timeout = timeout_;
+  fetch->deadline = std::chrono::steady_clock::now() + timeout_;
+  fetch->maxBody = maxBody_;
+  current_ = fetch->id;
+  done_ = std::move(done);
+  fetch_ = fetch;
+  fetch->start();
+  // A fetch that could not start has its failure posted; its handles go now.
+  fetch->closeHandles();
+}
+
+void WinHttpTransfer::cancel() noexcept {
+  current_ = 0;
+  done_ = nullptr;
+  if (const std::shared_ptr<Fetch> fetch = std::move(fetch_)) fetch->abort();
+}
+
+}  // namespace mw
