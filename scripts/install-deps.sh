@@ -12,25 +12,33 @@
 #   package   build + desktop, and what building and checking the Debian
 #             package takes
 #   bench     build + desktop, Google Benchmark and python3
+#   windows   the Windows program and its installer (scripts/build-windows.sh):
+#             MinGW-w64, NSIS, Wine, and Qt's SVG support for rendering the
+#             artwork on this machine
 #   test      everything the tests take: the above, Google Test, clang for
-#             the fuzzers, MinGW-w64 and Wine for the Windows side, xrandr
+#             the fuzzers, xrandr
 set -euo pipefail
 
+# Qt with its SVG support: the gadget on Linux, and the artwork rendered for
+# the Windows program.
+qt_svg=(qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev)
 build=(
-  build-essential cmake pkg-config
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+  build-essential cmake pkg-config "${qt_svg[@]}"
   libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev
 )
 desktop=(xvfb xauth x11-utils openbox trayer xdotool imagemagick fonts-dejavu-core)
 demo=("${build[@]}" "${desktop[@]}")
 package=("${build[@]}" "${desktop[@]}" dpkg-dev file desktop-file-utils)
 bench=("${build[@]}" "${desktop[@]}" libbenchmark-dev python3)
+windows=(
+  build-essential cmake pkg-config "${qt_svg[@]}"
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix nsis wine64
+)
 test=(
-  "${package[@]}" "${bench[@]}"
+  "${package[@]}" "${bench[@]}" "${windows[@]}"
   clang-format libgtest-dev libgmock-dev
   tinyproxy curl x11-xserver-utils weston qt6-wayland openssl
   clang-14 libclang-rt-14-dev
-  g++-mingw-w64-x86-64-posix wine64
 )
 
 (($#)) || set -- test
@@ -42,9 +50,10 @@ for group in "$@"; do
     demo) packages+=("${demo[@]}") ;;
     package) packages+=("${package[@]}") ;;
     bench) packages+=("${bench[@]}") ;;
+    windows) packages+=("${windows[@]}") ;;
     test | all) packages+=("${test[@]}") ;;
     *)
-      echo "usage: $0 [build|desktop|demo|package|bench|test]..." >&2
+      echo "usage: $0 [build|desktop|demo|package|bench|windows|test]..." >&2
       exit 2
       ;;
   esac

@@ -39,8 +39,8 @@ scripts/soak.sh --minutes 2 --sanitize --build-dir "$asan"
 step "fuzzing"
 scripts/fuzz.sh 60
 
-step "Windows build"
-scripts/cross-check.sh
+step "Windows program under Wine"
+scripts/windows-test.sh
 
 step "Debian package"
 scripts/package-test.sh

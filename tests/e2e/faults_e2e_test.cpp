@@ -25,9 +25,9 @@ using test::LogLine;
 using test::parseLogLine;
 using test::timeOfDay;
 
-// Short enough that a stalled server costs a second or two, long enough for a
-// loaded machine's loopback.
-constexpr const char* kShortTimeout = "MW_E2E_HTTP_TIMEOUT_MS=1500";
+// Short enough that a stalled server costs a few seconds, long enough for a
+// body of megabytes over a loaded machine's loopback.
+constexpr const char* kShortTimeout = "MW_E2E_HTTP_TIMEOUT_MS=3000";
 
 // Every log line of the gadget's folder, in file order. A line that is not of
 // the log's format, or a last line without its CR LF, fails the test where it

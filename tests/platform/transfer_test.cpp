@@ -22,6 +22,7 @@
 #include "harness/child_process.h"
 #include "harness/task_queue.h"
 #include "harness/test_authority.h"
+#include "harness/tiny_proxy.h"
 #include "platform/curl/curl_transfer.h"
 #include "platform/transfer_cases.h"
 
@@ -30,24 +31,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ChildProcess;
+using test::closedPort;
 using test::Simulator;
 using test::TaskQueue;
 using test::TempDir;
 using test::TestAuthority;
+using test::TinyProxy;
 
 // A loopback port that nothing listens on.
-int closedPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 // One authority for the whole run: making it runs openssl five times.
 const TestAuthority& authority() {
   static const TestAuthority made;
@@ -72,33 +63,6 @@ class ScopedEnv {
  private:
   const char* name_;
   std::optional<std::string> old_;
-};
-
-// tinyproxy on a free loopback port, logging every request. CONNECT, which
-// carries HTTPS, is allowed to `connectPort` only.
-class TinyProxy {
- public:
-  explicit TinyProxy(int connectPort) : port_(closedPort()) {
-    {
-      std::ofstream conf(dir_.path() / "tinyproxy.conf");
-      conf << "Port " << port_ << "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n"
-           << "ConnectPort " << connectPort << "\n"
-           << "LogFile \"" << (dir_.path() / "proxy.log").string() << "\"\nLogLevel Info\n"
-           << "PidFile \"" << (dir_.path() / "proxy.pid").string() << "\"\n";
-    }
-    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "/usr/bin/tinyproxy", "-d", "-c", (dir_.path() / "tinyproxy.conf").string()});
-  }
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-  std::string log() const {
-    std::ifstream in(dir_.path() / "proxy.log");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
- private:
-  TempDir dir_;
-  int port_;
-  std::unique_ptr<ChildProcess> process_;
 };
 
 // The text of the document's first element of that name, or "".

@@ -8,34 +8,18 @@
 #include "harness/temp_dir.h"
 #include "platform/posix/posix_services.h"
 #include "platform/pugixml/pugi_xml_reader.h"
+#include "platform/xml_reader_cases.h"
 
 namespace mw {
 namespace {
 
-TEST(PugiXmlReader, FindsTheFirstElementInDocumentOrderAtAnyDepth) {
+// The reading that every XML binding shares (platform/xml_reader_cases.h);
+// the XmlLite binding runs the same table under Wine.
+TEST(PugiXmlReader, ReadsEveryDocumentOfTheSharedTable) {
   PugiXmlReader reader;
-  auto doc = reader.createDocument();
-  ASSERT_TRUE(doc->loadXml(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><a><MWURL>http://one/feed</MWURL></a>"
-      "<MWURL>http://two/feed</MWURL><EMPTY/><MIXED><b>in</b>tail</MIXED>"
-      "<SPACED> 500 </SPACED><mwurl>lower</mwurl><UTF>Zürich ₹</UTF></root>"));
-  EXPECT_EQ(doc->firstElementByTagName("MWURL")->firstChildText, "http://one/feed");
-  EXPECT_EQ(doc->firstElementByTagName("mwurl")->firstChildText, "lower");
-  EXPECT_FALSE(doc->firstElementByTagName("EMPTY")->hasChildNodes);
-  EXPECT_EQ(doc->firstElementByTagName("MIXED")->firstChildText, "in");
-  EXPECT_EQ(doc->firstElementByTagName("SPACED")->firstChildText, " 500 ");
-  EXPECT_EQ(doc->firstElementByTagName("UTF")->firstChildText, "Zürich ₹");
-  EXPECT_FALSE(doc->firstElementByTagName("MISSING").has_value());
-}
-
-TEST(PugiXmlReader, ABrokenDocumentIsEmpty) {
-  PugiXmlReader reader;
-  auto doc = reader.createDocument();
-  EXPECT_FALSE(doc->loadXml("<root><SITEURL>x</root>"));
-  EXPECT_FALSE(doc->firstElementByTagName("SITEURL").has_value());
-  EXPECT_FALSE(doc->loadXml(""));
-  EXPECT_TRUE(doc->loadXml("<r><SITEURL>y</SITEURL></r>"));
-  EXPECT_EQ(doc->firstElementByTagName("SITEURL")->firstChildText, "y");
+  for (const test::XmlReaderCase& c : test::xmlReaderCases()) {
+    EXPECT_EQ(test::mismatch(c, reader), "") << c.name;
+  }
 }
 
 TEST(EnvironmentInternetSettings, ProxyAddressBecomesHostAndPort) {

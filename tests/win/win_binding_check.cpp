@@ -202,7 +202,7 @@ void checkProxyChoice() {
   check(transfer.calls == expected, "the proxy is chosen from the registry before every fetch");
 }
 
-// The Internet settings that scripts/cross-check.sh wrote with `reg add`.
+// The Internet settings that scripts/windows-test.sh wrote with `reg add`.
 void checkInternetSettingsKey(const std::string& expectedServer) {
   mw::RegistryInternetSettings settings;
   checkValue(settings.ReadValue("ProxyEnable"), std::string("1"), "ProxyEnable from reg add");
@@ -261,7 +261,7 @@ void checkProgramInfo() {
   const mw::WinProgramInfo program;
   check(program.executableName() == "win-binding-check",
         "the executable's name without extension: " + program.executableName());
-  // scripts/cross-check.sh starts the program in its own folder.
+  // scripts/windows-test.sh starts the program in its own folder.
   check(sameFolder(program.executableFolder(), fs::current_path()),
         "the executable's folder: " + program.executableFolder());
 

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "harness/tiny_proxy.h"
 #include "wine_e2e/wine_session.h"
 
 namespace mw {
@@ -30,6 +33,113 @@ bool connected(const FaceState& f) {
 int count(const std::vector<std::string>& lines, const std::string& prefix) {
   return static_cast<int>(std::count_if(
       lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+// A point of the background picture, which drags the window and opens the menu.
+constexpr std::array<int, 2> kBackground = {70, 130};
+constexpr int kPanelTop = 768 - 40;
+
+struct Box {
+  std::string id;
+  int x = 0, y = 0, width = 0, height = 0;
+  std::array<int, 2> centre() const { return {x + width / 2, y + height / 2}; }
+};
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+Box boxOf(WineSession& s, const std::string& id) {
+  const std::string out = s.x().run("xdotool getwindowgeometry --shell " + id);
+  auto value = [&](const std::string& key) {
+    const auto at = out.find("\n" + key + "=");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + key.size() + 2);
+  };
+  return {id, value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
+// The icons that trayer's panel has embedded: under Wine, windows of its
+// desktop process (explorer.exe) that hold the program's icons.
+std::vector<Box> trayIcons(WineSession& s) {
+  std::vector<Box> icons;
+  for (const std::string& panel : lines(s.x().run("xdotool search --classname '^panel$'"))) {
+    for (const std::string& line : lines(s.x().run("xwininfo -tree -id " + panel))) {
+      if (!contains(line, "(\"explorer.exe\"")) continue;
+      const std::string window =
+          std::to_string(std::stol(line.substr(line.find_first_not_of(' ')), nullptr, 16));
+      if (contains(s.x().run("xwininfo -id " + window), "IsViewable")) {
+        icons.push_back(boxOf(s, window));
+      }
+    }
+  }
+  return icons;
+}
+
+Box theTrayIcon(WineSession& s) {
+  std::vector<Box> icons;
+  eventually([&] { return (icons = trayIcons(s)).size() == 1; });
+  return icons.size() == 1 ? icons[0] : Box{};
+}
+
+// The popup menus on show: the program's visible windows other than the face.
+std::vector<Box> menus(WineSession& s) {
+  const std::string face = s.windowId();
+  std::vector<Box> out;
+  for (const std::string& id :
+       lines(s.x().run("xdotool search --onlyvisible --classname '^zelora-marketwatch.exe$'"))) {
+    if (id == face) continue;
+    const Box box = boxOf(s, id);
+    if (box.width > 1 && box.height > 1) out.push_back(box);
+  }
+  return out;
+}
+
+std::vector<Box> openMenus(WineSession& s, std::size_t count) {
+  std::vector<Box> shown;
+  eventually([&] { return (shown = menus(s)).size() == count; }, 10s);
+  return shown;
+}
+
+void key(WineSession& s, const std::string& name) { s.x().run("xdotool key " + name); }
+
+std::string at(std::array<int, 2> p) { return std::to_string(p[0]) + " " + std::to_string(p[1]); }
+
+// Presses the left button at p and moves the pointer by (dx, dy) in twenty
+// motion events sent back to back; the button stays down.
+void pressAndMove(WineSession& s, std::array<int, 2> p, int dx, int dy) {
+  std::string command = "xdotool mousemove " + at(p) + " mousedown 1";
+  constexpr int kSteps = 20;
+  for (int i = 1; i <= kSteps; ++i) {
+    command += " mousemove " + at({p[0] + dx * i / kSteps, p[1] + dy * i / kSteps});
+  }
+  s.x().run(command);
+}
+
+// Lets go of the left button once the window has followed the pointer, as
+// a hand does: Wine may lose a release that comes while it still moves the
+// window it grabbed the pointer for.
+void release(WineSession& s) {
+  std::this_thread::sleep_for(200ms);
+  s.x().run("xdotool mouseup 1");
+}
+
+bool placedAt(WineSession& s, std::array<int, 2> p) {
+  return s.windowGeometry() == std::array<int, 4>{p[0], p[1], 150, 223};
+}
+
+template <class Condition>
+bool throughout(Condition condition, std::chrono::milliseconds period) {
+  return !eventually([&] { return !condition(); }, period);
 }
 
 // The day's logs next to the program: their names, and every line ending in CRLF.
@@ -126,6 +236,127 @@ TEST(WineE2E, ASecondStartBringsTheFirstBackAndEndsAndCloseEndsTheProgram) {
   s.click(g[0] + 133, g[1] + 14);  // close
   ASSERT_TRUE(eventually([&] { return s.gadget(0).exited(&status); }, 10s));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The icon docks in the panel; a left click brings the hidden window back,
+// a double click too, a right click opens the menu; the menu opens from the
+// face as well, hands a link to the shell, and its Exit ends the program and
+// takes the icon away.
+TEST(WineE2E, TheTrayIconAndTheMenuWorkAndExitTakesTheIconAway) {
+  WineSession s({});
+  ASSERT_TRUE(eventually([&] { return connected(s.face()); }, 30s)) << s.file("gadget-0.out");
+  const Box icon = theTrayIcon(s);
+  ASSERT_FALSE(icon.id.empty()) << "no icon in the panel";
+  EXPECT_GE(icon.y, kPanelTop);
+
+  for (const char* clicks : {"click 1", "click --repeat 2 --delay 80 1"}) {
+    const auto g = s.windowGeometry();
+    s.click(g[0] + 117, g[1] + 14);  // minimize
+    ASSERT_TRUE(eventually([&] { return !s.face().windowVisible; })) << clicks;
+    s.x().run("xdotool mousemove " + at(icon.centre()) + " " + clicks);
+    ASSERT_TRUE(eventually([&] {
+      return s.face().windowVisible && placedAt(s, {kHome[0], kHome[1]});
+    })) << clicks;
+  }
+
+  // The menu from the face, then from the icon: the same items.
+  const auto g = s.windowGeometry();
+  s.click(g[0] + kBackground[0], g[1] + kBackground[1], 3);
+  const std::vector<Box> fromFace = openMenus(s, 1);
+  ASSERT_EQ(fromFace.size(), 1u);
+  EXPECT_GE(fromFace[0].height, 100) << "seven items and three separators";
+  s.screenshot("wine-menu-from-face.png");
+  key(s, "Escape");
+  ASSERT_TRUE(eventually([&] { return menus(s).empty(); }));
+  s.click(icon.centre()[0], icon.centre()[1], 3);
+  const std::vector<Box> fromTray = openMenus(s, 1);
+  ASSERT_EQ(fromTray.size(), 1u);
+  EXPECT_EQ(fromTray[0].height, fromFace[0].height);
+  EXPECT_LE(fromTray[0].y + fromTray[0].height, kPanelTop + 1);
+  key(s, "Escape");
+  ASSERT_TRUE(eventually([&] { return menus(s).empty(); }));
+
+  // "Quick Links", the second row, opens its submenu; its first link goes
+  // to the shell, which hands it to the desktop's opener.
+  s.click(g[0] + kBackground[0], g[1] + kBackground[1], 3);
+  ASSERT_EQ(openMenus(s, 1).size(), 1u);
+  key(s, "Down");
+  key(s, "Down");
+  key(s, "Right");
+  ASSERT_EQ(openMenus(s, 2).size(), 2u);
+  s.screenshot("wine-quick-links.png");
+  key(s, "Return");
+  ASSERT_TRUE(eventually([&] { return !s.file("opened.txt").empty(); }, 15s));
+  EXPECT_TRUE(s.file("opened.txt").starts_with("http://")) << s.file("opened.txt");
+  EXPECT_TRUE(eventually([&] { return menus(s).empty(); }));
+
+  s.click(icon.centre()[0], icon.centre()[1], 3);
+  ASSERT_EQ(openMenus(s, 1).size(), 1u);
+  key(s, "x");
+  int status = -1;
+  ASSERT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 10s));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(eventually([&] { return trayIcons(s).empty(); }));
+}
+
+TEST(WineE2E, DraggingMovesTheWindowAndSnapsItBackOnTheScreen) {
+  WineSession s({});
+  ASSERT_TRUE(eventually([&] { return connected(s.face()); }, 30s)) << s.file("gadget-0.out");
+  ASSERT_TRUE(eventually([&] { return placedAt(s, {kHome[0], kHome[1]}); }));
+  const std::array<int, 2> place = {kHome[0] - 300, kHome[1] - 200};
+  auto g = s.windowGeometry();
+  pressAndMove(s, {g[0] + kBackground[0], g[1] + kBackground[1]}, -300, -200);
+  release(s);
+  ASSERT_TRUE(eventually([&] { return placedAt(s, place); }, 5s))
+      << s.windowGeometry()[0] << "," << s.windowGeometry()[1];
+  // Dragged partly off the right edge: back on the screen when let go.
+  g = s.windowGeometry();
+  pressAndMove(s, {g[0] + kBackground[0], g[1] + kBackground[1]}, 350, 0);
+  release(s);
+  EXPECT_TRUE(eventually(
+      [&] {
+        return placedAt(s, {kHome[0], place[1]});
+      },
+      5s))
+      << s.windowGeometry()[0] << "," << s.windowGeometry()[1];
+}
+
+// While the configuration is on its way the window answers: no menu yet,
+// a drag moves it, Close ends the program without waiting for the fetch.
+TEST(WineE2E, TheWindowAnswersWhileTheConfigurationIsOnItsWay) {
+  WineSession s({.simulatorArgs = {"--fault", "config=stall"}});
+  ASSERT_TRUE(eventually([&] { return placedAt(s, {kHome[0], kHome[1]}); }, 30s));
+  ASSERT_TRUE(eventually([&] { return s.requests().size() == 1; }));
+  auto g = s.windowGeometry();
+  s.click(g[0] + kBackground[0], g[1] + kBackground[1], 3);
+  EXPECT_TRUE(throughout([&] { return menus(s).empty(); }, 700ms));
+  pressAndMove(s, {g[0] + kBackground[0], g[1] + kBackground[1]}, -300, -200);
+  release(s);
+  ASSERT_TRUE(eventually([&] { return placedAt(s, {kHome[0] - 300, kHome[1] - 200}); }, 5s));
+  g = s.windowGeometry();
+  s.click(g[0] + 133, g[1] + 14);  // close
+  int status = -1;
+  ASSERT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 5s));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(s.requests(), std::vector<std::string>{"GET /quellam/mwconfig.xml"});
+}
+
+// The proxy comes from the user's Internet settings in the registry: every
+// fetch goes through it.
+TEST(WineE2E, TheProxyFromTheRegistryCarriesEveryFetch) {
+  WineSession s({.startGadget = false});
+  const test::TinyProxy proxy(s.sim().port());
+  const std::string key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+  s.reg("add \"" + key + "\" /v ProxyEnable /t REG_DWORD /d 1 /f");
+  s.reg("add \"" + key + "\" /v ProxyServer /t REG_SZ /d " + proxy.address() + " /f");
+  s.startGadget();
+  const bool shown = eventually([&] { return connected(s.face()); }, 30s);
+  s.reg("add \"" + key + "\" /v ProxyEnable /t REG_DWORD /d 0 /f");
+  ASSERT_TRUE(shown) << s.file("gadget-0.out");
+  const std::string log = proxy.log();
+  const std::string target = "http://localhost:" + std::to_string(s.sim().port());
+  EXPECT_TRUE(contains(log, target + "/quellam/mwconfig.xml")) << log;
+  EXPECT_TRUE(contains(log, target + "/quellam/marketwatch?app=kovap&cur=USD")) << log;
 }
 
 }  // namespace

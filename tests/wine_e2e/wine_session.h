@@ -33,7 +33,7 @@ inline std::string wineProgram(const char* name) {
 class WineSession {
  public:
   struct Options {
-    std::vector<std::string> simulatorArgs;
+    std::vector<std::string> simulatorArgs = {};
     std::vector<std::string> gadgetEnv = {};  // more NAME=value for the gadget
     bool startGadget = true;
   };
@@ -155,6 +155,9 @@ class WineSession {
     }
   }
 
+  // Runs Wine's reg with the arguments, in the session's prefix.
+  void reg(const std::string& arguments) const { run(wineProgram("wine") + " reg " + arguments); }
+
   // Wine's drive Z: is the root of the file system.
   static std::string windowsPath(const std::filesystem::path& path) {
     std::string out = "Z:" + path.string();
@@ -166,8 +169,11 @@ class WineSession {
 
  private:
   static std::vector<std::string> simArgs(std::vector<std::string> extra) {
-    // Quick periods so that a test sees rotations and retries in seconds.
-    std::vector<std::string> args = {"--contract-period", "400", "--reconnect-period", "800"};
+    // Quick periods so that a test sees rotations and retries in seconds;
+    // every address named "localhost", which Wine can send through a proxy
+    // on the loopback address.
+    std::vector<std::string> args = {
+        "--contract-period", "400", "--reconnect-period", "800", "--host", "localhost"};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }

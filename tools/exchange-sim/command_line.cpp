@@ -24,6 +24,8 @@ constexpr std::string_view kOptions =
     "  --tls-cert FILE          serve HTTPS with this certificate (PEM; needs --tls-key);\n"
     "                           the documents' own addresses then say https\n"
     "  --tls-key FILE           the certificate's private key (PEM)\n"
+    "  --host NAME              the host the configuration's addresses name\n"
+    "                           (default 127.0.0.1)\n"
     "  --help                   this text\n"
     "\n"
     "DOC is one of config, feed, message, version. KIND is one of:\n";
@@ -114,6 +116,9 @@ std::optional<Options> parseCommandLine(const std::vector<std::string_view>& arg
       o.settings.config.reconnectPeriod = *value;
     } else if (name == "--fault") {
       ok = addFault(*value, o.settings);
+    } else if (name == "--host") {
+      o.settings.host = *value;
+      ok = !value->empty() && value->find_first_of("/:@ ") == std::string::npos;
     } else if (name == "--tls-cert") {
       o.tlsCert = *value;
       ok = !value->empty();

@@ -271,8 +271,8 @@ void Simulator::install(httplib::Server& server) {
           if (fault.kind == FaultKind::malformedElement) damage.malformed = fault.element;
           damage.notWellFormed = fault.kind == FaultKind::notWellFormed;
           std::lock_guard lock(mutex_);
-          const std::string origin = std::string(settings_.secure ? "https" : "http") +
-                                     "://127.0.0.1:" + std::to_string(req.local_port);
+          const std::string origin = std::string(settings_.secure ? "https" : "http") + "://" +
+                                     settings_.host + ":" + std::to_string(req.local_port);
           return configDocument(origin, settings_.config, damage);
         },
         kXml);

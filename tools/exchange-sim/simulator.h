@@ -30,6 +30,10 @@ struct Settings {
   // Served over TLS: the configuration document's addresses say https, so
   // that a client never leaves the secure server for a plain one.
   bool secure = false;
+  // The host name the configuration document's addresses give: a client
+  // that must reach the server by another name than its address (Wine
+  // through a proxy on the loopback address) is told that name.
+  std::string host = "127.0.0.1";
 };
 
 // The exchange's web server: the documents, the link pages, and a control

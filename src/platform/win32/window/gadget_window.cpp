@@ -691,7 +691,7 @@ LRESULT GadgetWindow::handleControl(FaceControl& control, UINT message, WPARAM w
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
     case WM_MOUSEMOVE:
-      mouse(control, message, w);
+      mouse(control, message, w, l);
       return 0;
     case WM_CAPTURECHANGED:
       control.leftPressed = false;
@@ -706,7 +706,7 @@ LRESULT GadgetWindow::handleControl(FaceControl& control, UINT message, WPARAM w
 // other control passes presses, moves and releases on, in twips from its
 // corner, for dragging and the right-button menu. The control pressed keeps
 // the mouse until every button is up.
-void GadgetWindow::mouse(FaceControl& control, UINT message, WPARAM w) {
+void GadgetWindow::mouse(FaceControl& control, UINT message, WPARAM w, LPARAM l) {
   const bool down =
       message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
   const bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
@@ -721,10 +721,10 @@ void GadgetWindow::mouse(FaceControl& control, UINT message, WPARAM w) {
   if (control.image && control.image->role == design::MouseRole::Clickable) {
     if (message == WM_LBUTTONDOWN) control.leftPressed = true;
     if (message == WM_LBUTTONUP) {
-      const DWORD at = GetMessagePos();
-      POINT p{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+      // Released over the button itself, in its own coordinates.
+      const POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
       RECT r{};
-      GetWindowRect(control.hwnd, &r);
+      GetClientRect(control.hwnd, &r);
       const bool click = control.leftPressed && PtInRect(&r, p);
       control.leftPressed = false;
       releaseWhenIdle();

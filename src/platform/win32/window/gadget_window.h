@@ -135,7 +135,7 @@ class GadgetWindow final : public Face, public Window {
   void changeScale(unsigned dpi, const RECT* suggested);
   bool setCursorFor(const FaceControl* control);
   void endWindow();
-  void mouse(FaceControl& control, UINT message, WPARAM w);
+  void mouse(FaceControl& control, UINT message, WPARAM w, LPARAM l);
   FaceControl& image(Control c);
   FaceControl& label(Control c);
   int toDevice(double logical) const;
