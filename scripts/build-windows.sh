@@ -55,7 +55,7 @@ scripts/install-deps.sh windows
 # scripts; this is the build that is handed out.
 settings=(
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW-w64-x86_64.cmake"
-  -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_BUILD_TYPE=MinSizeRel
   -DMW_WARNINGS_AS_ERRORS=ON
   -DMW_BUILD_TESTS=OFF
   -DMW_BUILD_BENCHMARKS=OFF

@@ -10,12 +10,22 @@
 # DEMO_PORT (default 8750) is the simulator's port. The gadget's configuration
 # address is a build setting, so another port is built in a folder of its
 # own, build/demo-<port>. BUILD_DIR names another build folder.
-# Arguments go to the simulator (exchange-sim --help).
+#
+#   scripts/demo.sh --windows [ARG...]
+# runs the Windows program instead, cross-built with MinGW-w64
+# (build/demo-windows[-<port>]), under Wine in a prefix of that build folder;
+# its screenshots are out/demo-windows.png and out/demo-gadget-windows.png.
+# Other arguments go to the simulator (exchange-sim --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 title='Zelora Market Watch'
+windows=0
+if [[ ${1:-} == --windows ]]; then
+  windows=1
+  shift
+fi
 fail() {
   echo "demo: FAILED: $*" >&2
   exit 1
@@ -27,6 +37,7 @@ if ! [[ $port =~ ^[0-9]+$ ]] || ((port < 1 || port > 65535)); then
 fi
 scale=${DEMO_SCALE:-1}
 [[ $scale =~ ^[0-9]+(\.[0-9]+)?$ ]] || fail "DEMO_SCALE must be a number such as 1.25, not $scale"
+((windows)) && [[ $scale != 1 ]] && fail "DEMO_SCALE is for the Linux program only"
 seconds=${DEMO_SECONDS:-12}
 [[ $seconds =~ ^[0-9]+(\.[0-9]+)?$ ]] || fail "DEMO_SECONDS must be a number, not $seconds"
 
@@ -57,17 +68,34 @@ EOF
   exit 1
 fi
 
-scripts/install-deps.sh demo
-
-if [[ $port == 8750 ]]; then
-  build=${BUILD_DIR:-build/demo}
+if ((windows)); then
+  scripts/install-deps.sh demo windows
+  build=${BUILD_DIR:-build/demo-windows}
+  [[ $port == 8750 ]] || build=${BUILD_DIR:-build/demo-windows-$port}
+  linux=build/demo-windows-simulator
+  # Wine reaches the simulator as "localhost".
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel -DMW_BUILD_TESTS=OFF \
+    -DMW_BUILD_BENCHMARKS=OFF -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW-w64-x86_64.cmake" \
+    -DMW_CONFIG_URL="http://localhost:$port/quellam/mwconfig.xml" >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target zelora-marketwatch
+  cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_BUILD_TESTS=OFF \
+    -DMW_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build "$linux" -j"$(nproc)" --target exchange-sim
+  simulator="$linux/tools/exchange-sim/exchange-sim"
+  export WINEPREFIX="$root/$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 else
-  build=${BUILD_DIR:-build/demo-$port}
+  scripts/install-deps.sh demo
+  if [[ $port == 8750 ]]; then
+    build=${BUILD_DIR:-build/demo}
+  else
+    build=${BUILD_DIR:-build/demo-$port}
+  fi
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_BUILD_TESTS=OFF \
+    -DMW_BUILD_BENCHMARKS=OFF -DMW_CONFIG_URL="http://127.0.0.1:$port/quellam/mwconfig.xml" \
+    >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target zelora-marketwatch exchange-sim
+  simulator="$build/tools/exchange-sim/exchange-sim"
 fi
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_BUILD_TESTS=OFF \
-  -DMW_BUILD_BENCHMARKS=OFF -DMW_CONFIG_URL="http://127.0.0.1:$port/quellam/mwconfig.xml" \
-  >/dev/null
-cmake --build "$build" -j"$(nproc)" --target zelora-marketwatch exchange-sim
 
 mkdir -p out
 sim="" display="" gadget="" runtime=""
@@ -82,6 +110,7 @@ cleanup() {
     kill -KILL "$gadget" 2>/dev/null
   fi
   [[ -n $gadget ]] && wait "$gadget" 2>/dev/null
+  ((windows)) && /usr/lib/wine/wineserver64 -k >/dev/null 2>&1
   [[ -n $display ]] && scripts/desktop-session.sh stop "$display"
   if [[ -n $sim ]]; then
     kill -TERM "$sim" 2>/dev/null
@@ -94,7 +123,9 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 trap 'echo "demo: FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
 
-"$build/tools/exchange-sim/exchange-sim" --port "$port" "$@" >out/exchange-sim.log 2>&1 &
+host_args=()
+((windows)) && host_args=(--host localhost)
+"$simulator" --port "$port" "${host_args[@]}" "$@" >out/exchange-sim.log 2>&1 &
 sim=$!
 for _ in $(seq 50); do
   grep -q listening out/exchange-sim.log 2>/dev/null && break
@@ -115,28 +146,43 @@ fi
 
 suffix=""
 [[ "$scale" != 1 ]] && suffix="@${scale}x"
+((windows)) && suffix="-windows"
 
 # The gadget writes its log next to itself: run a copy from out/ (a new
 # file, so that a copy still running from there is left alone).
-cp --remove-destination "$build/src/main/zelora-marketwatch" out/
-gadget_env=(-u http_proxy -u HTTP_PROXY)
-[[ "$scale" != 1 ]] && gadget_env+=(QT_SCALE_FACTOR="$scale")
-if ((headless)); then
-  # Its single-instance lock and socket in a folder of this run: nothing
-  # of a gadget the user runs elsewhere is met or touched.
-  runtime=$(mktemp -d /tmp/mw-demo.XXXXXX)
-  gadget_env+=(XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime")
-fi
 started_at=$(date +%s)
-(cd out && exec env "${gadget_env[@]}" ./zelora-marketwatch) >out/gadget-stderr.log 2>&1 &
-gadget=$!
+if ((windows)); then
+  mkdir -p out/windows
+  cp --remove-destination "$build/src/main/win32/zelora-marketwatch.exe" out/windows/
+  if [[ ! -f $WINEPREFIX/system.reg ]]; then
+    echo "demo: making a Wine prefix in $WINEPREFIX (once)"
+    /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+    /usr/lib/wine/wineserver64 -w
+  fi
+  (cd out/windows && exec env -u http_proxy -u HTTP_PROXY /usr/lib/wine/wine64 ./zelora-marketwatch.exe) \
+    >out/gadget-stderr.log 2>&1 &
+  gadget=$!
+else
+  cp --remove-destination "$build/src/main/zelora-marketwatch" out/
+  gadget_env=(-u http_proxy -u HTTP_PROXY)
+  [[ "$scale" != 1 ]] && gadget_env+=(QT_SCALE_FACTOR="$scale")
+  if ((headless)); then
+    # Its single-instance lock and socket in a folder of this run: nothing
+    # of a gadget the user runs elsewhere is met or touched.
+    runtime=$(mktemp -d /tmp/mw-demo.XXXXXX)
+    gadget_env+=(XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime")
+  fi
+  (cd out && exec env "${gadget_env[@]}" ./zelora-marketwatch) >out/gadget-stderr.log 2>&1 &
+  gadget=$!
+fi
 
 # What the gadget said, for a demo that failed.
 explain() {
   echo "--- the gadget's standard error (out/gadget-stderr.log)" >&2
   cat out/gadget-stderr.log >&2
   local log
-  log=$(find out -maxdepth 1 -name 'AppLog_*.log' -newermt "@$started_at" | sort | tail -n 1)
+  log=$(find out out/windows -maxdepth 1 -name 'AppLog_*.log' -newermt "@$started_at" 2>/dev/null |
+    sort | tail -n 1)
   if [[ -n $log ]]; then
     echo "--- its log ($log)" >&2
     tail -n 20 "$log" >&2
@@ -149,7 +195,10 @@ explain() {
 window=""
 for _ in $(seq 300); do
   for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
-    if [[ $(xdotool getwindowpid "$id" 2>/dev/null) == "$gadget" ]]; then window=$id; fi
+    # Under Wine the window belongs to the Windows process, not to the launcher.
+    if ((windows)) || [[ $(xdotool getwindowpid "$id" 2>/dev/null) == "$gadget" ]]; then
+      window=$id
+    fi
   done
   [[ -n $window ]] && break
   if ! kill -0 "$gadget" 2>/dev/null; then

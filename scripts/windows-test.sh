@@ -29,7 +29,7 @@ linux=${WINE_E2E_BUILD_DIR:-build/wine-e2e}
 step() { printf '\n--- %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 
 step "Windows build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMW_WARNINGS_AS_ERRORS=ON \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel -DMW_WARNINGS_AS_ERRORS=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j"$jobs"
 cmake --build "$build" --target installer
@@ -47,7 +47,7 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 export WINEPREFIX=${MW_WINE_PREFIX:-$root/$build/wine-prefix}
 export MW_WINE_PREFIX=$WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-run_wine() { env -u DISPLAY -u WAYLAND_DISPLAY http_proxy= HTTP_PROXY= "$wine" "$@"; }
+run_wine() { env -u DISPLAY -u WAYLAND_DISPLAY http_proxy='' HTTP_PROXY='' "$wine" "$@"; }
 
 pids=()
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/mw-windows-test.XXXXXX")
@@ -100,7 +100,7 @@ done
   MW_TEST_SIM_URL="http://localhost:$(cat "$sim_port_file")" \
     MW_TEST_PROXY="127.0.0.1:$proxy_port" \
     MW_TEST_UNTRUSTED_URL="https://localhost:$(cat "$scratch/tls.port")/quellam/mwconfig.xml" \
-    http_proxy= HTTP_PROXY= \
+    http_proxy='' HTTP_PROXY='' \
     "$root/scripts/desktop-session.sh" run "$wine" ./mw-win-tests.exe)
 
 step "end-to-end under Wine"
