@@ -88,35 +88,34 @@ void registerClasses(HINSTANCE instance, HICON big, HICON small) {
   RegisterClassExW(&control);
 }
 
+}  // namespace
+
+const wchar_t* GadgetWindow::applicationClassName() { return kApplicationClass; }
+
 // Screen readers learn a control's role, value and description beside the
 // name its window text gives; where the system has no such service the
 // name alone is still there.
-void annotate(HWND hwnd, DWORD role, const design::AccessibleText& text,
-              const std::wstring* value) {
-  IAccPropServices* services = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IAccPropServices, reinterpret_cast<void**>(&services)))) {
-    return;
-  }
+void GadgetWindow::annotate(HWND hwnd, DWORD role, const design::AccessibleText& text,
+                            const std::wstring* value) {
+  if (!accessibility_) return;
   VARIANT v;
   VariantInit(&v);
   v.vt = VT_I4;
   v.lVal = static_cast<LONG>(role);
-  services->SetHwndProp(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_ROLE, v);
+  accessibility_->SetHwndProp(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_ROLE,
+                              v);
   if (*text.description) {
-    services->SetHwndPropStr(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                             PROPID_ACC_DESCRIPTION, toUtf16(text.description).c_str());
+    accessibility_->SetHwndPropStr(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                   PROPID_ACC_DESCRIPTION, toUtf16(text.description).c_str());
   }
-  if (value) {
-    services->SetHwndPropStr(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_VALUE,
-                             value->c_str());
-  }
-  services->Release();
+  if (value) annotateValue(hwnd, *value);
 }
 
-}  // namespace
-
-const wchar_t* GadgetWindow::applicationClassName() { return kApplicationClass; }
+void GadgetWindow::annotateValue(HWND hwnd, const std::wstring& value) {
+  if (!accessibility_) return;
+  accessibility_->SetHwndPropStr(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                 PROPID_ACC_VALUE, value.c_str());
+}
 
 GadgetWindow::GadgetWindow() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -146,6 +145,13 @@ GadgetWindow::GadgetWindow() {
     SetWindowLongPtrW(appWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&applicationProc));
   }
 
+  // One service object for the window's life: the captions change every
+  // few hundred milliseconds, and each creation costs a registry walk.
+  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IAccPropServices, reinterpret_cast<void**>(&accessibility_)))) {
+    accessibility_ = nullptr;
+  }
+
   toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
                               nullptr, instance, nullptr);
@@ -165,6 +171,7 @@ GadgetWindow::~GadgetWindow() {
     SetWindowLongPtrW(appWindow_, GWLP_USERDATA, 0);
     DestroyWindow(appWindow_);
   }
+  if (accessibility_) accessibility_->Release();
   if (bigIcon_) DestroyIcon(bigIcon_);
   if (smallIcon_) DestroyIcon(smallIcon_);
 }
@@ -300,9 +307,21 @@ void GadgetWindow::invalidate() {
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
+RECT GadgetWindow::deviceRect(const FaceControl& c) const {
+  return {toDevice(c.logical.left), toDevice(c.logical.top), toDevice(c.logical.right),
+          toDevice(c.logical.bottom)};
+}
+
+void GadgetWindow::invalidate(const FaceControl& c) {
+  // Only where the control is: a caption that changes repaints its own
+  // label and what lies beneath it, not the whole face.
+  const RECT r = deviceRect(c);
+  if (hwnd_) InvalidateRect(hwnd_, &r, FALSE);
+}
+
 // Painting
 
-void GadgetWindow::paint(HDC target) {
+void GadgetWindow::paint(HDC target, const RECT& area) {
   RECT client{};
   GetClientRect(hwnd_, &client);
   const HDC dc = CreateCompatibleDC(target);
@@ -312,16 +331,19 @@ void GadgetWindow::paint(HDC target) {
   const COLORREF frame =
       RGB(design::kFrameColour.r, design::kFrameColour.g, design::kFrameColour.b);
   const HBRUSH brush = CreateSolidBrush(frame);
-  FillRect(dc, &client, brush);
+  FillRect(dc, &area, brush);
   DeleteObject(brush);
 
+  // Back to front, only the controls that reach into the area to repaint.
   for (int i = kControlCount - 1; i >= 0; --i) {
     const FaceControl& c = controls_[static_cast<std::size_t>(i)];
-    if (!c.visible) continue;
+    RECT r = deviceRect(c);
+    if (!c.visible || !IntersectRect(&r, &r, &area)) continue;
     if (c.image) drawImage(dc, c);
     if (c.label) drawLabel(dc, c);
   }
-  BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+  BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, dc, area.left,
+         area.top, SRCCOPY);
   SelectObject(dc, oldBitmap);
   DeleteObject(buffer);
   DeleteDC(dc);
@@ -389,7 +411,7 @@ void GadgetWindow::setVisible(Control c, bool visible) {
   if (control.visible == visible) return;
   control.visible = visible;
   ShowWindow(control.hwnd, visible ? SW_SHOWNA : SW_HIDE);
-  invalidate();
+  invalidate(control);
 }
 
 void GadgetWindow::setCaption(Control c, const std::string& text) {
@@ -398,15 +420,17 @@ void GadgetWindow::setCaption(Control c, const std::string& text) {
   // The rotations set many captions to the text they already show.
   if (wide == control.text) return;
   control.text = std::move(wide);
+  invalidate(control);  // where the old text was
   fitLabel(control);
-  annotate(control.hwnd, ROLE_SYSTEM_STATICTEXT, design::accessibleText(c), &control.text);
+  invalidate(control);
+  annotateValue(control.hwnd, control.text);
   NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, control.hwnd, OBJID_CLIENT, CHILDID_SELF);
-  invalidate();
 }
 
 void GadgetWindow::setForeColor(Control c, Rgb colour) {
-  label(c).colour = colour;
-  invalidate();
+  FaceControl& control = label(c);
+  control.colour = colour;
+  invalidate(control);
 }
 
 void GadgetWindow::setFontName(Control c, const std::string& family) {
@@ -414,16 +438,17 @@ void GadgetWindow::setFontName(Control c, const std::string& family) {
   // another font for it.
   FaceControl& control = label(c);
   control.family = toUtf16(family);
+  invalidate(control);
   makeFont(control);
   fitLabel(control);
-  invalidate();
+  invalidate(control);
 }
 
 void GadgetWindow::setPicture(Control c, const std::string& imagesKey) {
   FaceControl& control = image(c);
   (void)images_.position(imagesKey);  // raises for a key the list lacks
   control.picture = std::string(design::kImagesFolder) + "/" + imagesKey;
-  invalidate();
+  invalidate(control);
 }
 
 void GadgetWindow::setEnabled(Control c, bool enabled) {
@@ -433,7 +458,7 @@ void GadgetWindow::setEnabled(Control c, bool enabled) {
   control.leftPressed = false;
   // A disabled control receives no mouse input, so it never clicks.
   EnableWindow(control.hwnd, enabled ? TRUE : FALSE);
-  invalidate();
+  invalidate(control);
 }
 
 void GadgetWindow::setToolTip(Control c, const std::string& text) {
@@ -610,7 +635,7 @@ LRESULT GadgetWindow::handle(UINT message, WPARAM w, LPARAM l) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       const HDC dc = BeginPaint(hwnd_, &ps);
-      paint(dc);
+      paint(dc, ps.rcPaint);
       EndPaint(hwnd_, &ps);
       return 0;
     }

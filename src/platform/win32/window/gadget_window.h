@@ -11,6 +11,8 @@
 #include "platform/win32/art/art.h"
 #include "platform/window.h"
 
+struct IAccPropServices;
+
 namespace mw::win32 {
 
 // The gadget's one window and its face on Win32: a borderless, topmost tool
@@ -128,10 +130,15 @@ class GadgetWindow final : public Face, public Window {
   void fitLabel(FaceControl& label);
   void makeFont(FaceControl& label);
   void placeChild(const FaceControl& control);
-  void paint(HDC target);
+  void paint(HDC target, const RECT& area);
   void drawImage(HDC dc, const FaceControl& control);
   void drawLabel(HDC dc, const FaceControl& control);
   void invalidate();
+  void invalidate(const FaceControl& control);
+  RECT deviceRect(const FaceControl& control) const;
+  void annotate(HWND hwnd, DWORD role, const design::AccessibleText& text,
+                const std::wstring* value);
+  void annotateValue(HWND hwnd, const std::wstring& value);
   void changeScale(unsigned dpi, const RECT* suggested);
   bool setCursorFor(const FaceControl* control);
   void endWindow();
@@ -144,6 +151,7 @@ class GadgetWindow final : public Face, public Window {
   HWND hwnd_ = nullptr;
   HWND toolTips_ = nullptr;
   HWND appWindow_ = nullptr;
+  IAccPropServices* accessibility_ = nullptr;
   unsigned dpi_ = 96;
   int artScale_ = 100;
   Art art_;
