@@ -21,6 +21,8 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"ZeloraMarketWatchGadget";
 constexpr wchar_t kControlClass[] = L"ZeloraMarketWatchFaceControl";
 constexpr wchar_t kApplicationClass[] = L"ZeloraMarketWatchApplication";
+// How many caption sizes a label keeps: more than any rotation shows.
+constexpr std::size_t kRememberedExtents = 32;
 // How a disabled button fades: the same as the other face's.
 constexpr BYTE kDisabledAlpha = 115;  // 45 %
 
@@ -231,6 +233,7 @@ double GadgetWindow::toLogical(int device) const { return device * 96.0 / dpi_; 
 
 void GadgetWindow::makeFont(FaceControl& c) {
   if (c.font) DeleteObject(c.font);
+  c.extents.clear();
   c.font = CreateFontW(-MulDiv(c.label->pixelSize, static_cast<int>(dpi_), 96), 0, 0, 0,
                        c.label->bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
@@ -240,8 +243,12 @@ void GadgetWindow::makeFont(FaceControl& c) {
 // A label is as large as its text and keeps its anchored edge (or centre)
 // where the design puts it, so a growing text is never clipped.
 void GadgetWindow::fitLabel(FaceControl& c) {
+  // The rotations bring the same contract names, headings and dates back
+  // every few seconds: their sizes are measured once.
   SIZE extent{0, 0};
-  if (HDC dc = GetDC(hwnd_)) {
+  if (const auto known = c.extents.find(c.text); known != c.extents.end()) {
+    extent = known->second;
+  } else if (HDC dc = GetDC(hwnd_)) {
     const HGDIOBJ old = SelectObject(dc, c.font);
     if (!c.text.empty()) {
       GetTextExtentPoint32W(dc, c.text.c_str(), static_cast<int>(c.text.size()), &extent);
@@ -251,6 +258,8 @@ void GadgetWindow::fitLabel(FaceControl& c) {
     extent.cy = metrics.tmHeight;
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
+    if (c.extents.size() >= kRememberedExtents) c.extents.clear();
+    c.extents.emplace(c.text, extent);
   }
   const double w = std::ceil(toLogical(static_cast<int>(extent.cx)));
   const double h = std::ceil(toLogical(static_cast<int>(extent.cy)));
@@ -260,7 +269,10 @@ void GadgetWindow::fitLabel(FaceControl& c) {
   if (c.label->anchor == design::Anchor::Right) left = anchor - w;
   const int top = design::pixelRect(c.label->place).top;
   const int x = static_cast<int>(std::nearbyint(left));
-  c.logical = {x, top, x + static_cast<int>(w), top + static_cast<int>(h)};
+  const RECT placed{x, top, x + static_cast<int>(w), top + static_cast<int>(h)};
+  if (EqualRect(&placed, &c.logical) && c.placedDpi == dpi_) return;
+  c.logical = placed;
+  c.placedDpi = dpi_;
   placeChild(c);
 }
 

@@ -109,12 +109,14 @@ class GadgetWindow final : public Face, public Window {
     const design::LabelDesign* label = nullptr;
     bool visible = true;
     bool enabled = true;
-    std::string picture;   // image
-    std::wstring text;     // label
-    std::wstring family;   // label
-    Rgb colour{};          // label
-    HFONT font = nullptr;  // label, for the current scale
-    RECT logical{};        // where it sits, logical pixels
+    std::string picture;                   // image
+    std::wstring text;                     // label
+    std::wstring family;                   // label
+    Rgb colour{};                          // label
+    HFONT font = nullptr;                  // label, for the current scale
+    RECT logical{};                        // where it sits, logical pixels
+    unsigned placedDpi = 0;                // the scale its child window was placed for
+    std::map<std::wstring, SIZE> extents;  // label: sizes of captions shown lately
     bool leftPressed = false;
   };
 
