@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness/tiny_proxy.h"
@@ -125,11 +124,17 @@ void pressAndMove(WineSession& s, std::array<int, 2> p, int dx, int dy) {
   s.x().run(command);
 }
 
-// Lets go of the left button once the window has followed the pointer, as
-// a hand does: Wine may lose a release that comes while it still moves the
-// window it grabbed the pointer for.
-void release(WineSession& s) {
-  std::this_thread::sleep_for(200ms);
+// Lets go of the left button once the window has followed the pointer to
+// `held`, as a hand does: Wine may lose a release that comes while it still
+// moves the window it grabbed the pointer for.
+void release(WineSession& s, std::array<int, 2> held) {
+  const bool followed = eventually(
+      [&] {
+        const auto g = s.windowGeometry();
+        return g[0] == held[0] && g[1] == held[1];
+      },
+      5s);
+  EXPECT_TRUE(followed) << "held at " << s.windowGeometry()[0] << "," << s.windowGeometry()[1];
   s.x().run("xdotool mouseup 1");
 }
 
@@ -306,13 +311,13 @@ TEST(WineE2E, DraggingMovesTheWindowAndSnapsItBackOnTheScreen) {
   const std::array<int, 2> place = {kHome[0] - 300, kHome[1] - 200};
   auto g = s.windowGeometry();
   pressAndMove(s, {g[0] + kBackground[0], g[1] + kBackground[1]}, -300, -200);
-  release(s);
+  release(s, place);
   ASSERT_TRUE(eventually([&] { return placedAt(s, place); }, 5s))
       << s.windowGeometry()[0] << "," << s.windowGeometry()[1];
   // Dragged partly off the right edge: back on the screen when let go.
   g = s.windowGeometry();
   pressAndMove(s, {g[0] + kBackground[0], g[1] + kBackground[1]}, 350, 0);
-  release(s);
+  release(s, {g[0] + 350, g[1]});
   EXPECT_TRUE(eventually(
       [&] {
         return placedAt(s, {kHome[0], place[1]});
@@ -331,7 +336,7 @@ TEST(WineE2E, TheWindowAnswersWhileTheConfigurationIsOnItsWay) {
   s.click(g[0] + kBackground[0], g[1] + kBackground[1], 3);
   EXPECT_TRUE(throughout([&] { return menus(s).empty(); }, 700ms));
   pressAndMove(s, {g[0] + kBackground[0], g[1] + kBackground[1]}, -300, -200);
-  release(s);
+  release(s, {kHome[0] - 300, kHome[1] - 200});
   ASSERT_TRUE(eventually([&] { return placedAt(s, {kHome[0] - 300, kHome[1] - 200}); }, 5s));
   g = s.windowGeometry();
   s.click(g[0] + 133, g[1] + 14);  // close
