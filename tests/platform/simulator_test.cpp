@@ -490,6 +490,25 @@ TEST(SimulatorTest, RequestLogListsRequestsInArrivalOrderWithoutControlRequests)
             "GET /quellam/marketwatch?app=kovap&cur=\n");
 }
 
+// A client that keeps its connection counts once; each new one counts again.
+TEST(SimulatorTest, CountsTheConnectionsThatLoggedRequestsCameOn) {
+  SimulatorProcess sim;
+  sim.body("/quellam/version.txt");
+  EXPECT_EQ(sim.body("/control/reset-log"), "ok\n");
+  EXPECT_EQ(sim.body("/control/connections"), "0\n");
+
+  httplib::Client kept("127.0.0.1", sim.port());
+  kept.set_keep_alive(true);
+  for (const char* path : {"/quellam/version.txt", "/quellam/message.txt", "/pages/news"}) {
+    const httplib::Result r = kept.Get(path);
+    ASSERT_TRUE(r) << path;
+  }
+  EXPECT_EQ(sim.body("/control/connections"), "1\n");
+  sim.body("/quellam/version.txt");
+  sim.body("/quellam/version.txt");
+  EXPECT_EQ(sim.body("/control/connections"), "3\n");
+}
+
 TEST(SimulatorTest, ControlSetReplacesTheNoticeTextsUrlDecoded) {
   SimulatorProcess sim;
   sim.body("/control/set?doc=message&body=Trading%20halted%0Auntil%2010%3A00");
@@ -585,7 +604,8 @@ TEST(SimulatorCommandLineTest, HelpListsTheOptionsEveryFaultAndTheControlAddress
   }
   for (const std::string text :
        {"--fault DOC=KIND", "/control/fault?doc=DOC&kind=KIND", "kind=none clears it",
-        "/control/clear", "/control/set?doc=D&body=TEXT", "/control/requests", "/control/reset-log",
+        "/control/clear", "/control/set?doc=D&body=TEXT", "/control/requests",
+        "/control/connections", "/control/reset-log",
         "DOC is one of config, feed, message, version", "--tls-cert FILE", "--tls-key FILE"}) {
     EXPECT_NE(help.output.find(text), std::string::npos) << text;
   }

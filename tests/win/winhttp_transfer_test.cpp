@@ -281,6 +281,24 @@ TEST_F(WinHttpTransferTest, CancelledOrOvertakenFetchNeverCompletes) {
   }
 }
 
+bool underWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// One session serves the transfer's fetches, so Windows can answer each
+// refresh on the connection of the one before. Wine 8's WinHTTP reads freed
+// memory when a connection it keeps alive expires, so there every fetch comes
+// on a connection of its own and none is kept.
+TEST_F(WinHttpTransferTest, KeepsItsConnectionWhereTheSystemCanBeTrustedWithIt) {
+  control("reset-log");
+  for (int i = 0; i < 3; ++i) {
+    const FetchResult r = fetched(url("/quellam/version.txt"));
+    ASSERT_TRUE(r.ok) << r.failure;
+  }
+  EXPECT_EQ(control("connections"), underWine() ? "3\n" : "1\n");
+}
+
 // Ending the program must not wait for a server that does not answer.
 TEST_F(WinHttpTransferTest, DestroyedDuringAStalledFetchEndsAtOnce) {
   control("fault?doc=version&kind=stall");

@@ -40,6 +40,7 @@ constexpr std::string_view kControl =
     "  /control/clear                    clear the faults of every document\n"
     "  /control/set?doc=D&body=TEXT      D: message, version or prompt (TEXT encoded)\n"
     "  /control/requests                 every other request so far, one line each\n"
+    "  /control/connections              how many connections those requests came on\n"
     "  /control/reset-log                empty that log\n"
     "A refused switch is answered 400 and changes nothing. A stalled answer ends\n"
     "when its document's fault changes, or after 30 s. SIGINT or SIGTERM stops\n"

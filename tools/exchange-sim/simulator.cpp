@@ -258,6 +258,7 @@ void Simulator::install(httplib::Server& server) {
     if (!std::string_view{req.path}.starts_with(kControlPrefix)) {
       std::lock_guard lock(mutex_);
       requests_.push_back(req.method + " " + req.target);
+      peers_.emplace(req.remote_addr, req.remote_port);
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
@@ -330,9 +331,18 @@ void Simulator::install(httplib::Server& server) {
     }
     res.set_content(text, kText);
   });
+  server.Get("/control/connections", [this](const httplib::Request&, httplib::Response& res) {
+    std::size_t count = 0;
+    {
+      std::lock_guard lock(mutex_);
+      count = peers_.size();
+    }
+    res.set_content(std::to_string(count) + "\n", kText);
+  });
   server.Get("/control/reset-log", [this](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(mutex_);
     requests_.clear();
+    peers_.clear();
     res.set_content("ok\n", kText);
   });
 }

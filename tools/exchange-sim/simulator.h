@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ class Simulator {
   Settings settings_;
   FeedGenerator feed_;
   std::vector<std::string> requests_;
+  // The client ends (address, port) that the logged requests came from: one
+  // per connection, so a client that keeps its connection shows one.
+  std::set<std::pair<std::string, int>> peers_;
 };
 
 }  // namespace sim

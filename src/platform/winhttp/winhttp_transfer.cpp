@@ -210,7 +210,37 @@ bool isRedirect(DWORD status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Wine's WinHTTP (8.0) frees a host's record in its idle-connection collector
+// while it still walks that host's list of connections, when the last
+// connection kept alive for the host expires; the program then reads freed
+// memory on the collector's thread and may fault. Under Wine no connection is
+// kept alive, so the collector never runs. Windows keeps them.
+bool keepAliveIsSafe() {
+  static const bool safe = [] {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return !ntdll || !GetProcAddress(ntdll, "wine_get_version");
+  }();
+  return safe;
+}
+
 }  // namespace
+
+// A WinHTTP session and what it was opened with. WinHTTP keeps the
+// connections it may reuse per session. The handle is closed with the last
+// owner: the component, or a fetch that outlives a change of proxy.
+struct WinHttpTransfer::Session {
+  Session(std::int32_t type, std::string text);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session() {
+    if (handle) WinHttpCloseHandle(handle);
+  }
+
+  std::int32_t accessType;
+  std::string proxy;
+  HINTERNET handle = nullptr;
+  DWORD error = ERROR_SUCCESS;  // why there is no handle
+};
 
 struct WinHttpTransfer::Shared {
   explicit Shared(Post p) : post(std::move(p)) {}
@@ -235,8 +265,7 @@ struct WinHttpTransfer::Fetch : std::enable_shared_from_this<Fetch> {
   std::shared_ptr<Shared> shared;
   std::uint64_t id = 0;
   std::string url;
-  std::int32_t accessType = kDirect;
-  std::string proxy;
+  std::shared_ptr<Session> session;
   std::chrono::steady_clock::time_point deadline;
   std::chrono::milliseconds timeout{0};
   std::size_t maxBody = 0;
@@ -247,7 +276,6 @@ struct WinHttpTransfer::Fetch : std::enable_shared_from_this<Fetch> {
   // True once the result is out or the fetch is dropped: from then on no call
   // is made with the handles, and they are closed once.
   bool closed = false;
-  HINTERNET root = nullptr;
   HINTERNET connect = nullptr;
   HINTERNET request = nullptr;
   std::shared_ptr<Fetch> self;
@@ -282,6 +310,29 @@ struct WinHttpTransfer::Fetch : std::enable_shared_from_this<Fetch> {
   void finish(FetchResult result);
 };
 
+WinHttpTransfer::Session::Session(std::int32_t type, std::string text)
+    : accessType(type), proxy(std::move(text)) {
+  // Direct means direct: no proxy of the system's settings either. An empty
+  // proxy text names no proxy, as for the libcurl binding.
+  const bool viaProxy = accessType == kNamedProxy && !proxy.empty();
+  const std::wstring proxyName = winhttp::widen(proxy);
+  handle = WinHttpOpen(L"ZeloraMarketWatch",
+                       viaProxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
+                       viaProxy ? proxyName.c_str() : WINHTTP_NO_PROXY_NAME,
+                       WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
+  if (!handle) {
+    error = GetLastError();
+    return;
+  }
+  const WINHTTP_STATUS_CALLBACK refused =
+      reinterpret_cast<WINHTTP_STATUS_CALLBACK>(static_cast<std::intptr_t>(-1));
+  if (WinHttpSetStatusCallback(handle, &Fetch::onStatus, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS,
+                               0) == refused) {
+    error = GetLastError();
+    WinHttpCloseHandle(std::exchange(handle, nullptr));
+  }
+}
+
 void WinHttpTransfer::Fetch::start() {
   const std::lock_guard<std::recursive_mutex> lock(mutex);
   const std::string scheme = schemeOf(url);
@@ -303,22 +354,8 @@ void WinHttpTransfer::Fetch::start() {
   object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (object.empty()) object = L"/";
 
-  // Direct means direct: no proxy of the system's settings either. An empty
-  // proxy text names no proxy, as for the libcurl binding.
-  const bool viaProxy = accessType == kNamedProxy && !proxy.empty();
-  const std::wstring proxyName = winhttp::widen(proxy);
-  root = WinHttpOpen(L"ZeloraMarketWatch",
-                     viaProxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
-                     viaProxy ? proxyName.c_str() : WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
-                     WINHTTP_FLAG_ASYNC);
-  if (!root) return fail(GetLastError());
-  const WINHTTP_STATUS_CALLBACK refused =
-      reinterpret_cast<WINHTTP_STATUS_CALLBACK>(static_cast<std::intptr_t>(-1));
-  if (WinHttpSetStatusCallback(root, &Fetch::onStatus, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS,
-                               0) == refused) {
-    return fail(GetLastError());
-  }
-  connect = WinHttpConnect(root, host.c_str(), parts.nPort, 0);
+  if (!session->handle) return fail(session->error);
+  connect = WinHttpConnect(session->handle, host.c_str(), parts.nPort, 0);
   if (!connect) return fail(GetLastError());
   request = WinHttpOpenRequest(connect, L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
                                WINHTTP_DEFAULT_ACCEPT_TYPES,
@@ -334,12 +371,12 @@ void WinHttpTransfer::Fetch::start() {
 
   DWORD redirectPolicy = WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS;
   DWORD maxRedirects = kMaxRedirects;
-  DWORD noCookies = WINHTTP_DISABLE_COOKIES;
+  DWORD disabled = WINHTTP_DISABLE_COOKIES | (keepAliveIsSafe() ? 0 : WINHTTP_DISABLE_KEEP_ALIVE);
   if (!WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &redirectPolicy,
                         sizeof redirectPolicy) ||
       !WinHttpSetOption(request, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &maxRedirects,
                         sizeof maxRedirects) ||
-      !WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &noCookies, sizeof noCookies)) {
+      !WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled)) {
     return fail(GetLastError());
   }
   buffer.resize(kChunk);
@@ -413,7 +450,7 @@ void CALLBACK WinHttpTransfer::Fetch::onDeadline(PTP_CALLBACK_INSTANCE instance,
 
 void CALLBACK WinHttpTransfer::Fetch::onStatus(HINTERNET, DWORD_PTR context, DWORD code,
                                                LPVOID info, DWORD length) {
-  // The root handle's and the connection's notifications carry no context.
+  // The session's and the connection's notifications carry no context.
   auto* fetch = reinterpret_cast<Fetch*>(context);
   if (!fetch) return;
   if (code == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
@@ -602,13 +639,12 @@ void WinHttpTransfer::Fetch::abort() noexcept {
 }
 
 void WinHttpTransfer::Fetch::closeHandles() noexcept {
-  HINTERNET handles[3] = {};
+  HINTERNET handles[2] = {};
   {
     const std::lock_guard<std::recursive_mutex> lock(mutex);
     if (!closed) return;
     handles[0] = std::exchange(request, nullptr);
     handles[1] = std::exchange(connect, nullptr);
-    handles[2] = std::exchange(root, nullptr);
     if (timer) SetThreadpoolTimer(timer, nullptr, 0, 0);
   }
   // Closing the request may end this fetch (its last notification): no
@@ -640,20 +676,29 @@ void WinHttpTransfer::setAccessType(std::int32_t accessType) {
 
 void WinHttpTransfer::setProxy(const std::string& proxy) { proxy_ = proxy; }
 
+std::shared_ptr<WinHttpTransfer::Session> WinHttpTransfer::session() {
+  // A session whose handle could not be made is tried again with the next fetch.
+  if (!session_ || !session_->handle || session_->accessType != accessType_ ||
+      session_->proxy != proxy_) {
+    session_.reset();
+    session_ = std::make_shared<Session>(accessType_, proxy_);
+  }
+  return session_;
+}
+
 void WinHttpTransfer::OpenURL(const std::string& url, Completion done) {
   cancel();
   auto fetch = std::make_shared<Fetch>();
   fetch->shared = shared_;
   fetch->id = ++lastId_;
   fetch->url = url;
-  fetch->accessType = accessType_;
-  fetch->proxy = proxy_;
   fetch->timeout = timeout_;
   fetch->deadline = std::chrono::steady_clock::now() + timeout_;
   fetch->maxBody = maxBody_;
   current_ = fetch->id;
   done_ = std::move(done);
   fetch_ = fetch;
+  fetch->session = session();
   fetch->start();
   // A fetch that could not start has its failure posted; its handles go now.
   fetch->closeHandles();
