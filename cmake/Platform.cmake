@@ -14,12 +14,13 @@ endif()
 #
 # The window, the desktop's services, HTTP and XML: the system's own APIs on
 # Windows (Win32, WinHTTP, XmlLite), Qt, libcurl and pugixml elsewhere.
-set(MW_FS_BINDING stdfs)
 if(WIN32)
+  set(MW_FS_BINDING win)
   set(MW_HTTP_BINDING winhttp)
   set(MW_XML_BINDING xmllite)
   set(MW_GUI_BINDING win32)
 else()
+  set(MW_FS_BINDING stdfs)
   set(MW_HTTP_BINDING curl)
   set(MW_XML_BINDING pugixml)
   set(MW_GUI_BINDING qt)

@@ -19,9 +19,9 @@
 #include "config/internet_access.h"
 #include "platform/failure.h"
 #include "platform/http_transfer.h"
-#include "platform/stdfs/std_file_system.h"
 #include "platform/win/registry_internet_settings.h"
 #include "platform/win/wide_text.h"
+#include "platform/win/win_file_system.h"
 #include "platform/win/win_services.h"
 #include "platform/win/win_shell.h"
 #include "platform/win/windows_api.h"
@@ -286,7 +286,7 @@ void checkProgramInfo() {
   // Paths in UTF-8 name the same files in the file system binding.
   const fs::path unicode = temp / L"Z\u00fcrich \u20b9";
   CreateDirectoryW(unicode.c_str(), nullptr);
-  mw::StdFileSystem files;
+  mw::WinFileSystem files;
   check(files.FolderExists(mw::win::narrow(unicode.wstring())),
         "a UTF-8 path from this binding names the folder for the file system binding");
   check(program.folderWritable(mw::win::narrow(unicode.wstring())),

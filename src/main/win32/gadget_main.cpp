@@ -7,7 +7,7 @@
 #include "app/frm_vov_eredi.h"
 #include "build_config.h"
 #include "main/system_services.h"
-#include "platform/stdfs/std_file_system.h"
+#include "platform/win/win_file_system.h"
 #include "platform/win32/desktop/win32_popup_menu.h"
 #include "platform/win32/desktop/win32_tray_icon.h"
 #include "platform/win32/services/win32_message_box.h"
@@ -54,7 +54,7 @@ int runGadget(const std::string& configUrl, const std::function<void(GadgetWindo
   if (transfer.timeout) http.setTimeout(*transfer.timeout);
   SystemServices system = makeSystemServices();
   XmlLiteReader xml;
-  StdFileSystem fileSystem;
+  WinFileSystem fileSystem;
   Win32SingleInstance singleInstance(frmVovEredi::kAppTitle, GadgetWindow::applicationClassName());
 
   const Platform platform{window,

@@ -1,7 +1,6 @@
 #include "platform/win/win_services.h"
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "platform/win/wide_text.h"
@@ -13,7 +12,7 @@ namespace {
 
 constexpr const wchar_t* kDataFolderName = L"zelora-marketwatch";
 
-std::filesystem::path executablePath() {
+std::wstring executablePath() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
@@ -22,11 +21,23 @@ std::filesystem::path executablePath() {
     // A path that filled the buffer may have been cut short.
     if (length < buffer.size()) {
       buffer.resize(length);
-      return std::filesystem::path(buffer);
+      return buffer;
     }
     if (buffer.size() >= 32768) return {};  // longer than any path can be
     buffer.resize(buffer.size() * 2);
   }
+}
+
+// A folder and a name in it, with one separator between them.
+std::wstring joined(std::wstring folder, const std::wstring& name) {
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  return folder + name;
+}
+
+// Where the last part of a path starts.
+std::size_t lastPart(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? 0 : separator + 1;
 }
 
 std::wstring environmentVariable(const wchar_t* name) {
@@ -77,25 +88,35 @@ bool WinUserName::GetUserName(char* buffer, std::uint32_t& size) {
 }
 
 std::string WinProgramInfo::executableFolder() const {
-  return win::narrow(executablePath().parent_path().wstring());
+  std::wstring path = executablePath();
+  std::size_t end = lastPart(path);
+  // The separator goes, unless it is the root's ("C:\").
+  if (end > 0 && !(end == 3 && path[1] == L':')) --end;
+  path.resize(end);
+  return win::narrow(path);
 }
 
 std::string WinProgramInfo::executableName() const {
-  return win::narrow(executablePath().stem().wstring());
+  const std::wstring path = executablePath();
+  std::wstring name = path.substr(lastPart(path));
+  // The name without its last extension; a name that is all extension keeps it.
+  if (const std::size_t dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0) {
+    name.resize(dot);
+  }
+  return win::narrow(name);
 }
 
 std::string WinProgramInfo::userDataFolder() const {
   const std::wstring local = localAppData();
   if (local.empty()) return {};  // no per-user folder: the log gets none
-  return win::narrow((std::filesystem::path(local) / kDataFolderName).wstring());
+  return win::narrow(joined(local, kDataFolderName));
 }
 
 bool WinProgramInfo::folderWritable(const std::string& folder) const {
   if (folder.empty()) return false;
   // A file of this process's own name, gone again as soon as it is closed.
-  const std::wstring probe = (std::filesystem::path(win::widen(folder)) /
-                              (L".write-test-" + std::to_wstring(GetCurrentProcessId())))
-                                 .wstring();
+  const std::wstring probe =
+      joined(win::widen(folder), L".write-test-" + std::to_wstring(GetCurrentProcessId()));
   const HANDLE file = CreateFileW(
       probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
       FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);

@@ -1,7 +1,7 @@
-#include <windows.h>
+#include "platform/win/win_text_file.h"
 
 #include "platform/failure.h"
-#include "platform/stdfs/text_file.h"
+#include "platform/win/windows_api.h"
 
 namespace mw {
 
@@ -79,8 +79,8 @@ class WinTextFile final : public TextStream {
 
 }  // namespace
 
-std::unique_ptr<TextStream> openTextFile(const std::filesystem::path& path, bool create,
-                                         bool truncate, const std::string& shownPath) {
+std::unique_ptr<TextStream> openTextFile(const std::wstring& path, bool create, bool truncate,
+                                         const std::string& shownPath) {
   // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of what it
   // points at (and creates nothing behind a dangling one); it is refused below.
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
