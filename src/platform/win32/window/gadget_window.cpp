@@ -69,6 +69,9 @@ void registerClasses(HINSTANCE instance, HICON big, HICON small) {
   WNDCLASSEXW window{};
   window.cbSize = sizeof(window);
   window.lpfnWndProc = &DefWindowProcW;  // replaced per window at creation
+  // The face repaints a few times a second: one device context for the
+  // window's life rather than one per paint.
+  window.style = CS_OWNDC;
   window.hInstance = instance;
   window.hIcon = big;
   window.hIconSm = small;
@@ -162,9 +165,8 @@ GadgetWindow::GadgetWindow() {
 }
 
 GadgetWindow::~GadgetWindow() {
-  for (FaceControl& c : controls_) {
-    if (c.font) DeleteObject(c.font);
-  }
+  releaseBuffer();
+  releaseFonts();
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
@@ -231,13 +233,28 @@ int GadgetWindow::toDevice(double logical) const {
 
 double GadgetWindow::toLogical(int device) const { return device * 96.0 / dpi_; }
 
+// Labels of one family, size and weight share a font, so that drawing them
+// one after the other needs no new selection.
 void GadgetWindow::makeFont(FaceControl& c) {
-  if (c.font) DeleteObject(c.font);
   c.extents.clear();
+  const FontKey key{c.family, c.label->pixelSize, c.label->bold};
+  if (const auto found = fonts_.find(key); found != fonts_.end()) {
+    c.font = found->second;
+    return;
+  }
   c.font = CreateFontW(-MulDiv(c.label->pixelSize, static_cast<int>(dpi_), 96), 0, 0, 0,
                        c.label->bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, c.family.c_str());
+  if (c.font) fonts_.emplace(key, c.font);
+}
+
+void GadgetWindow::releaseFonts() {
+  if (bufferDc_ && bufferFont_) SelectObject(bufferDc_, bufferFontBefore_);
+  bufferFont_ = nullptr;
+  for (const auto& [key, font] : fonts_) DeleteObject(font);
+  fonts_.clear();
+  for (FaceControl& c : controls_) c.font = nullptr;
 }
 
 // A label is as large as its text and keeps its anchored edge (or centre)
@@ -248,16 +265,14 @@ void GadgetWindow::fitLabel(FaceControl& c) {
   SIZE extent{0, 0};
   if (const auto known = c.extents.find(c.text); known != c.extents.end()) {
     extent = known->second;
-  } else if (HDC dc = GetDC(hwnd_)) {
-    const HGDIOBJ old = SelectObject(dc, c.font);
+  } else if (const HDC dc = bufferDc()) {
+    selectFont(c.font);
     if (!c.text.empty()) {
       GetTextExtentPoint32W(dc, c.text.c_str(), static_cast<int>(c.text.size()), &extent);
     }
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     extent.cy = metrics.tmHeight;
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
     if (c.extents.size() >= kRememberedExtents) c.extents.clear();
     c.extents.emplace(c.text, extent);
   }
@@ -311,12 +326,14 @@ void GadgetWindow::changeScale(unsigned dpi, const RECT* suggested) {
   } else {
     SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  releaseFonts();  // made again for the new scale
   layOut();
   invalidate();
 }
 
+// The children draw nothing, so they are left out: only the window repaints.
 void GadgetWindow::invalidate() {
-  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+  if (hwnd_) RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 RECT GadgetWindow::deviceRect(const FaceControl& c) const {
@@ -328,23 +345,71 @@ void GadgetWindow::invalidate(const FaceControl& c) {
   // Only where the control is: a caption that changes repaints its own
   // label and what lies beneath it, not the whole face.
   const RECT r = deviceRect(c);
-  if (hwnd_) InvalidateRect(hwnd_, &r, FALSE);
+  if (hwnd_) RedrawWindow(hwnd_, &r, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 // Painting
 
-void GadgetWindow::paint(HDC target, const RECT& area) {
+// The off-screen face and a device context to draw pictures from, kept from
+// paint to paint (and for measuring captions): each new device context costs
+// the system a round of set-up, and the face repaints several times a second.
+HDC GadgetWindow::bufferDc() {
   RECT client{};
   GetClientRect(hwnd_, &client);
-  const HDC dc = CreateCompatibleDC(target);
-  const HBITMAP buffer = CreateCompatibleBitmap(target, client.right, client.bottom);
-  const HGDIOBJ oldBitmap = SelectObject(dc, buffer);
+  if (bufferDc_ && bufferSize_.cx == client.right && bufferSize_.cy == client.bottom) {
+    return bufferDc_;
+  }
+  releaseBuffer();
+  const HDC screen = GetDC(hwnd_);
+  if (!screen) return nullptr;
+  bufferDc_ = CreateCompatibleDC(screen);
+  pictureDc_ = CreateCompatibleDC(screen);
+  buffer_ = CreateCompatibleBitmap(screen, std::max(1L, client.right), std::max(1L, client.bottom));
+  ReleaseDC(hwnd_, screen);
+  if (!bufferDc_ || !pictureDc_ || !buffer_) {
+    releaseBuffer();
+    return nullptr;
+  }
+  bufferSize_ = {client.right, client.bottom};
+  bufferBitmap_ = SelectObject(bufferDc_, buffer_);
+  bufferFontBefore_ = GetCurrentObject(bufferDc_, OBJ_FONT);
+  pictureBitmap_ = GetCurrentObject(pictureDc_, OBJ_BITMAP);
+  SetBkMode(bufferDc_, TRANSPARENT);
+  return bufferDc_;
+}
+
+void GadgetWindow::releaseBuffer() {
+  if (bufferDc_) {
+    if (bufferBitmap_) SelectObject(bufferDc_, bufferBitmap_);
+    if (bufferFontBefore_) SelectObject(bufferDc_, bufferFontBefore_);
+    DeleteDC(bufferDc_);
+  }
+  if (pictureDc_) {
+    if (pictureBitmap_) SelectObject(pictureDc_, pictureBitmap_);
+    DeleteDC(pictureDc_);
+  }
+  if (buffer_) DeleteObject(buffer_);
+  bufferDc_ = pictureDc_ = nullptr;
+  buffer_ = nullptr;
+  bufferBitmap_ = bufferFontBefore_ = pictureBitmap_ = nullptr;
+  bufferFont_ = nullptr;
+  bufferSize_ = {0, 0};
+}
+
+void GadgetWindow::selectFont(HFONT font) {
+  if (font == bufferFont_) return;
+  SelectObject(bufferDc_, font);
+  bufferFont_ = font;
+}
+
+void GadgetWindow::paint(HDC target, const RECT& area) {
+  const HDC dc = bufferDc();
+  if (!dc) return;
 
   const COLORREF frame =
       RGB(design::kFrameColour.r, design::kFrameColour.g, design::kFrameColour.b);
-  const HBRUSH brush = CreateSolidBrush(frame);
-  FillRect(dc, &area, brush);
-  DeleteObject(brush);
+  SetDCBrushColor(dc, frame);
+  FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 
   // Back to front, only the controls that reach into the area to repaint.
   for (int i = kControlCount - 1; i >= 0; --i) {
@@ -356,9 +421,6 @@ void GadgetWindow::paint(HDC target, const RECT& area) {
   }
   BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, dc, area.left,
          area.top, SRCCOPY);
-  SelectObject(dc, oldBitmap);
-  DeleteObject(buffer);
-  DeleteDC(dc);
 }
 
 void GadgetWindow::drawImage(HDC dc, const FaceControl& c) {
@@ -378,25 +440,23 @@ void GadgetWindow::drawImage(HDC dc, const FaceControl& c) {
   // An unfitted picture shows from the corner, clipped to its box.
   const int shownWidth = std::min(picture.width(), toDevice(c.logical.right) - left);
   const int shownHeight = std::min(picture.height(), toDevice(c.logical.bottom) - top);
-  const HDC source = CreateCompatibleDC(dc);
-  const HGDIOBJ old = SelectObject(source, picture.handle());
+  SelectObject(pictureDc_, picture.handle());
   const BLENDFUNCTION blend{AC_SRC_OVER, 0, c.enabled ? BYTE{255} : kDisabledAlpha, AC_SRC_ALPHA};
-  AlphaBlend(dc, left, top, shownWidth, shownHeight, source, 0, 0, shownWidth, shownHeight, blend);
-  SelectObject(source, old);
-  DeleteDC(source);
+  AlphaBlend(dc, left, top, shownWidth, shownHeight, pictureDc_, 0, 0, shownWidth, shownHeight,
+             blend);
+  // Not left selected: the cache may delete the picture at a change of scale.
+  SelectObject(pictureDc_, pictureBitmap_);
 }
 
 void GadgetWindow::drawLabel(HDC dc, const FaceControl& c) {
   if (c.text.empty()) return;
   RECT r{toDevice(c.logical.left), toDevice(c.logical.top), toDevice(c.logical.right),
          toDevice(c.logical.bottom)};
-  const HGDIOBJ old = SelectObject(dc, c.font);
-  SetBkMode(dc, TRANSPARENT);
+  selectFont(c.font);
   SetTextColor(dc, RGB(c.colour.r, c.colour.g, c.colour.b));
   // Feed texts are shown as they arrive: no "&" mnemonics, one line.
   DrawTextW(dc, c.text.c_str(), static_cast<int>(c.text.size()), &r,
             DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
-  SelectObject(dc, old);
 }
 
 // Face
@@ -710,13 +770,15 @@ LRESULT CALLBACK GadgetWindow::controlProc(HWND hwnd, UINT message, WPARAM w, LP
 
 LRESULT GadgetWindow::handleControl(FaceControl& control, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
-    case WM_PAINT: {
+    case WM_PAINT:
       // The window paints the face; the control only takes the update.
-      PAINTSTRUCT ps;
-      BeginPaint(control.hwnd, &ps);
-      EndPaint(control.hwnd, &ps);
+      ValidateRect(control.hwnd, nullptr);
       return 0;
-    }
+    case WM_NCCALCSIZE:
+      // No frame: the whole window is client area. Answered here because the
+      // system's own answer looks up the non-client metrics, and a label's
+      // window is resized whenever its caption's width changes.
+      return 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_SETCURSOR:

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "platform/face.h"
 #include "platform/face_design.h"
@@ -113,7 +114,7 @@ class GadgetWindow final : public Face, public Window {
     std::wstring text;                     // label
     std::wstring family;                   // label
     Rgb colour{};                          // label
-    HFONT font = nullptr;                  // label, for the current scale
+    HFONT font = nullptr;                  // label, for the current scale (one of fonts_)
     RECT logical{};                        // where it sits, logical pixels
     unsigned placedDpi = 0;                // the scale its child window was placed for
     std::map<std::wstring, SIZE> extents;  // label: sizes of captions shown lately
@@ -131,7 +132,11 @@ class GadgetWindow final : public Face, public Window {
   void layOut();  // places every child for the current scale
   void fitLabel(FaceControl& label);
   void makeFont(FaceControl& label);
+  void releaseFonts();
   void placeChild(const FaceControl& control);
+  HDC bufferDc();
+  void releaseBuffer();
+  void selectFont(HFONT font);
   void paint(HDC target, const RECT& area);
   void drawImage(HDC dc, const FaceControl& control);
   void drawLabel(HDC dc, const FaceControl& control);
@@ -152,6 +157,19 @@ class GadgetWindow final : public Face, public Window {
 
   HWND hwnd_ = nullptr;
   HWND toolTips_ = nullptr;
+  // The labels' fonts for the current scale, by family, size and weight.
+  using FontKey = std::tuple<std::wstring, int, bool>;
+  std::map<FontKey, HFONT> fonts_;
+  // The off-screen face, its bitmap and the font selected in it; a second
+  // device context to draw pictures from; what each held at first.
+  HDC bufferDc_ = nullptr;
+  HBITMAP buffer_ = nullptr;
+  SIZE bufferSize_{0, 0};
+  HFONT bufferFont_ = nullptr;
+  HDC pictureDc_ = nullptr;
+  HGDIOBJ bufferBitmap_ = nullptr;
+  HGDIOBJ bufferFontBefore_ = nullptr;
+  HGDIOBJ pictureBitmap_ = nullptr;
   HWND appWindow_ = nullptr;
   IAccPropServices* accessibility_ = nullptr;
   unsigned dpi_ = 96;
