@@ -406,6 +406,8 @@ void GadgetWindow::paint(HDC target, const RECT& area) {
   const HDC dc = bufferDc();
   if (!dc) return;
 
+  // Pictures and texts that reach into the area touch only its pixels.
+  IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
   const COLORREF frame =
       RGB(design::kFrameColour.r, design::kFrameColour.g, design::kFrameColour.b);
   SetDCBrushColor(dc, frame);
@@ -419,6 +421,7 @@ void GadgetWindow::paint(HDC target, const RECT& area) {
     if (c.image) drawImage(dc, c);
     if (c.label) drawLabel(dc, c);
   }
+  SelectClipRgn(dc, nullptr);
   BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, dc, area.left,
          area.top, SRCCOPY);
 }
