@@ -5,17 +5,12 @@
 
 namespace mw {
 
+// The Windows program's system services; its window, single instance and
+// end of session are the Win32 bindings' (src/main/win32).
 SystemServices makeSystemServices() {
   return {std::make_unique<WinClock>(), std::make_unique<WinUserName>(),
           std::make_unique<WinProgramInfo>(), std::make_unique<RegistryInternetSettings>(),
           std::make_unique<WinShell>()};
 }
-
-// Windows has one window system.
-void chooseWindowSystem() {}
-
-// Windows ends a GUI program through its windows (log-off, shutdown, "End
-// task"), and the face already routes their closing to the unload.
-void unloadOnTermination(QObject*, std::function<void()>) {}
 
 }  // namespace mw
