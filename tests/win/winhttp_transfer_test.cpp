@@ -4,9 +4,8 @@
 // sends a request through a proxy without the full address when both are
 // written 127.0.0.1. MW_TEST_PROXY (host:port of a running tinyproxy) and
 // MW_TEST_UNTRUSTED_URL (an https address whose certificate no authority of
-// the system signed) add the cases that need them. The test's thread plays
-// the window's: the transfer posts its completions into a task queue, and
-// each fetch runs that queue until its own completion has come.
+// the system signed) add the cases that need them. The fixture:
+// transfer_fixture.h.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -29,15 +28,13 @@
 #include <thread>
 #include <vector>
 
-#include "harness/task_queue.h"
 #include "platform/failure.h"
-#include "platform/transfer_cases.h"
+#include "platform/transfer_fixture.h"
 
 namespace mw {
 namespace {
 
 using namespace std::chrono_literals;
-using test::TaskQueue;
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
@@ -86,7 +83,7 @@ int closedPort() {
   return port;
 }
 
-class WinHttpTransferTest : public ::testing::Test {
+class WinHttpTransferTest : public test::TransferFixture<WinHttpTransfer> {
  protected:
   void SetUp() override {
     sim_ = environment("MW_TEST_SIM_URL");
@@ -94,65 +91,28 @@ class WinHttpTransferTest : public ::testing::Test {
         << "MW_TEST_SIM_URL is not set: start tools/exchange-sim on a free port and set "
            "MW_TEST_SIM_URL=http://localhost:PORT for this program";
     while (!sim_.empty() && sim_.back() == '/') sim_.pop_back();
-    ASSERT_TRUE(fetched(sim_ + "/control/clear").ok)
+    ASSERT_TRUE(fetched(url("/control/clear")).ok)
         << "no exchange simulator answers at MW_TEST_SIM_URL=" << sim_;
   }
 
-  std::string url(const std::string& path) const { return sim_ + path; }
+  std::string url(const std::string& path) const override { return sim_ + path; }
 
-  // How the fetch ended, once its completion has run on this thread. A fetch
-  // without a completion in time is cancelled, so that its completion cannot
-  // run later into a test that has moved on, and reads as a failure.
-  FetchResult fetched(WinHttpTransfer& t, const std::string& address) {
-    std::optional<FetchResult> result;
-    t.OpenURL(address, [&](FetchResult r) { result = std::move(r); });
-    if (!loop.runUntil([&] { return result.has_value(); }, 20s)) {
-      t.cancel();
-      return FetchResult{false, "", "(no completion)"};
-    }
-    return *result;
-  }
-  FetchResult fetched(const std::string& address) { return fetched(transfer, address); }
-  std::string failureOf(const std::string& address) {
-    const FetchResult r = fetched(address);
-    return r.ok ? "(no failure)" : r.failure;
-  }
-  std::string control(const std::string& query) {
-    WinHttpTransfer c(loop.post());
-    const FetchResult r = fetched(c, url("/control/" + query));
-    EXPECT_TRUE(r.ok) << query << ": " << r.failure;
-    return r.body;
-  }
-  // Waits until the simulator has received a request for the path.
-  bool requested(const std::string& path) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (control("requests").find(path) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(10ms);
-    }
-    return true;
-  }
-
-  // Before the transfer: it outlives whatever posts into it.
-  TaskQueue loop;
   std::string sim_;
-  WinHttpTransfer transfer{loop.post()};
 };
 
-// The behaviours that every transfer binding shares (transfer_cases.h).
+// The behaviours that every transfer binding shares (transfer_fixture.h).
 TEST_F(WinHttpTransferTest, MeetsTheSharedCases) {
   const int port = closedPort();
   ASSERT_NE(port, 0) << "no free loopback port";
-  const std::string closed = "http://127.0.0.1:" + std::to_string(port);
-  for (const test::TransferCase& c : test::transferCases()) {
-    SCOPED_TRACE(c.name);
-    control("clear");
-    if (!c.setup.empty()) control(c.setup);
-    WinHttpTransfer t(loop.post());
-    if (c.timeout.count() > 0) t.setTimeout(c.timeout);
-    const std::string address = test::address(c, sim_, closed);
-    EXPECT_EQ(test::mismatch(c, fetched(t, address), address), "");
-  }
+  expectTheSharedCases("http://127.0.0.1:" + std::to_string(port));
+}
+
+TEST_F(WinHttpTransferTest, CancelledOrOvertakenFetchNeverCompletes) {
+  expectACancelledOrOvertakenFetchNeverCompletes();
+}
+
+TEST_F(WinHttpTransferTest, DestroyedDuringAStalledFetchEndsAtOnce) {
+  expectDestroyedDuringAStalledFetchToEndAtOnce();
 }
 
 // Even a fetch that cannot start completes through the window's queue, never
@@ -225,62 +185,6 @@ TEST_F(WinHttpTransferTest, HttpsRefusesACertificateOfAnUnknownAuthority) {
   EXPECT_NE(what.find("certificate"), std::string::npos) << what;
 }
 
-// A fetch that is cancelled, or overtaken by the next one, never completes,
-// whether it still waits on the server or its completion already waits in
-// the window's queue; the transfer goes straight on with the next fetch.
-TEST_F(WinHttpTransferTest, CancelledOrOvertakenFetchNeverCompletes) {
-  struct Case {
-    std::string name;
-    bool stalled;    // the server holds the first fetch; else its completion is queued
-    bool cancelled;  // cancel() first; else the next OpenURL alone overtakes it
-  };
-  const std::vector<Case> cases = {
-      {"cancelled while the server stalls", true, true},
-      {"overtaken while the server stalls", true, false},
-      {"cancelled with its completion queued", false, true},
-      {"overtaken with its completion queued", false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    control(c.stalled ? "fault?doc=version&kind=stall" : "clear");
-    control("reset-log");
-    int firstRuns = 0;
-    transfer.OpenURL(url("/quellam/version.txt"), [&](FetchResult) { ++firstRuns; });
-    if (c.stalled) {
-      ASSERT_TRUE(requested("/quellam/version.txt"));
-    } else {
-      const auto end = std::chrono::steady_clock::now() + 10s;
-      while (loop.pending() == 0 && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(5ms);
-      }
-      ASSERT_EQ(loop.pending(), 1u);
-    }
-    if (c.cancelled) {
-      transfer.cancel();
-      // Before any next fetch could overtake it: ending the stall closes its
-      // connection, so a fetch still followed would complete now, and a
-      // completion already queued runs with the queue.
-      control("clear");
-      loop.runUntil([] { return false; }, 300ms);
-      EXPECT_EQ(firstRuns, 0);
-    }
-
-    // The stall goes on for 30 s; the next fetch does not wait for it.
-    const auto start = std::chrono::steady_clock::now();
-    const FetchResult next = fetched(url("/quellam/mwconfig.xml"));
-    ASSERT_TRUE(next.ok) << next.failure;
-    EXPECT_NE(next.body.find("<MWURL>"), std::string::npos);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-    // Ending the stall closes its connection: a first fetch still followed
-    // would now complete, and its completion would be queued before the one
-    // of this fetch.
-    control("clear");
-    const FetchResult after = fetched(url("/quellam/version.txt"));
-    ASSERT_TRUE(after.ok) << after.failure;
-    EXPECT_EQ(firstRuns, 0);
-  }
-}
-
 bool underWine() {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll && GetProcAddress(ntdll, "wine_get_version");
@@ -297,29 +201,6 @@ TEST_F(WinHttpTransferTest, KeepsItsConnectionWhereTheSystemCanBeTrustedWithIt) 
     ASSERT_TRUE(r.ok) << r.failure;
   }
   EXPECT_EQ(control("connections"), underWine() ? "3\n" : "1\n");
-}
-
-// Ending the program must not wait for a server that does not answer.
-TEST_F(WinHttpTransferTest, DestroyedDuringAStalledFetchEndsAtOnce) {
-  control("fault?doc=version&kind=stall");
-  control("reset-log");
-  int runs = 0;
-  auto doomed = std::make_unique<WinHttpTransfer>(loop.post());
-  doomed->setTimeout(20s);
-  doomed->OpenURL(url("/quellam/version.txt"), [&](FetchResult) { ++runs; });
-  ASSERT_TRUE(requested("/quellam/version.txt"));
-
-  const auto start = std::chrono::steady_clock::now();
-  doomed.reset();
-  // Well before the 20 s time-out or the end of the stall.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-
-  // Ending the stall lets whatever WinHTTP still held go; nothing of it may
-  // reach the queue, which the next fetch's completion runs through.
-  control("clear");
-  std::this_thread::sleep_for(200ms);
-  ASSERT_TRUE(fetched(url("/quellam/message.txt")).ok);
-  EXPECT_EQ(runs, 0);
 }
 
 }  // namespace
