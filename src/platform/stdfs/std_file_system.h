@@ -4,10 +4,11 @@
 
 namespace mw {
 
-// Folders and text files through std::filesystem. Only absolute paths name
-// anything: a Windows text such as "C:\..." is never taken relative to the
-// current folder. A file is opened without following a link (O_NOFOLLOW;
-// a reparse point on Windows), and each line goes in with one append.
+// Folders through std::filesystem, text files through POSIX (Windows has a
+// binding of its own, platform/win). Only absolute paths name anything: a
+// text such as "C:\..." is never taken relative to the current folder. A file
+// is opened without following a link (O_NOFOLLOW), and each line goes in with
+// one append.
 class StdFileSystem final : public FileSystem {
  public:
   char separator() const override;
