@@ -12,8 +12,10 @@ else()
   set(MW_OS_BINDING posix)
 endif()
 #
-# The window, the desktop's services, HTTP and XML: the system's own APIs on
-# Windows (Win32, WinHTTP, XmlLite), Qt, libcurl and pugixml elsewhere.
+# The window, the desktop's services, HTTP, XML and the file system: the
+# system's own APIs on Windows (Win32, WinHTTP, XmlLite, and the file system
+# in the OS binding's folder), Qt, libcurl, pugixml and std::filesystem with
+# POSIX elsewhere.
 if(WIN32)
   set(MW_FS_BINDING win)
   set(MW_HTTP_BINDING winhttp)
