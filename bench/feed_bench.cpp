@@ -30,7 +30,8 @@ std::string makeFeed(std::int64_t rows) {
 struct Rig : LogCapture {
   FakeInternetSettings internetSettings;
   FakeHttp http;
-  InternetAccess access{internetSettings, http};
+  const std::unique_ptr<HttpTransfer> transfer = http.createTransfer(HttpTransfer::kFeedTimeout);
+  InternetAccess access{internetSettings, *transfer};
 };
 
 void BM_ParseFeed(benchmark::State& state) {

@@ -84,10 +84,11 @@ struct FullRefreshRig : LogCapture {
   Server server;
   EnvironmentInternetSettings internetSettings;
   // Completions come back through Qt's loop, as in the gadget.
-  CurlTransfer http{[](std::function<void()> task) {
+  CurlTransferFactory http{[](std::function<void()> task) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
   }};
-  InternetAccess access{internetSettings, http};
+  const std::unique_ptr<HttpTransfer> transfer = http.createTransfer(HttpTransfer::kFeedTimeout);
+  InternetAccess access{internetSettings, *transfer};
   GadgetWidget window;
   FakeTimerFactory timers;
   ConfigSettings config;

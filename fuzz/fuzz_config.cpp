@@ -47,8 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mw::ErrorLog log(fs, clock);
   mw::test::FakeInternetSettings internetSettings;
   mw::test::FakeHttp http;
+  const std::unique_ptr<mw::HttpTransfer> transfer =
+      http.createTransfer(mw::HttpTransfer::kDocumentTimeout);
   http.answerAll(body);
-  mw::InternetAccess access(internetSettings, http);
+  mw::InternetAccess access(internetSettings, *transfer);
   mw::test::FakeMessageBox messageBox;  // answers No
   mw::ConfigSettings settings;
   std::string selectedCurrency = "USD";

@@ -204,8 +204,10 @@ void feedAlone(const std::string& body) {
   LogCapture logs;
   mw::test::FakeInternetSettings settings;
   mw::test::FakeHttp http;
+  const std::unique_ptr<mw::HttpTransfer> transfer =
+      http.createTransfer(mw::HttpTransfer::kFeedTimeout);
   http.answerAll(body);
-  mw::InternetAccess access(settings, http);
+  mw::InternetAccess access(settings, *transfer);
   mw::QuoteSnapshot snapshot = earlierSnapshot();
   const mw::QuoteSnapshot old = snapshot;
   mw::QuoteFeed feed(access, snapshot, logs.report);
@@ -267,8 +269,10 @@ void wholeTicker(const std::string& body) {
   mw::test::FakeTimerFactory timers;
   mw::test::FakeInternetSettings internetSettings;
   mw::test::FakeHttp http;
+  const std::unique_ptr<mw::HttpTransfer> transfer =
+      http.createTransfer(mw::HttpTransfer::kFeedTimeout);
   http.answerAll(body);
-  mw::InternetAccess access(internetSettings, http);
+  mw::InternetAccess access(internetSettings, *transfer);
   mw::ConfigSettings settings;
   settings.MWURL = std::string(kBase);
   settings.CONTRACTREFRESHTIME = 5000;

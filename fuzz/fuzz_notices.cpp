@@ -48,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mw::test::LogCapture logs;
   mw::test::FakeInternetSettings internetSettings;
   mw::test::FakeHttp http;
+  const std::unique_ptr<mw::HttpTransfer> transfer =
+      http.createTransfer(mw::HttpTransfer::kDocumentTimeout);
   http.answer(kMessageUrl, messageFetched ? mw::test::FakeHttp::Answer(message)
                                           : mw::test::FakeHttp::Failed{"Couldn't connect"});
   http.answer(kVersionUrl, versionFetched ? mw::test::FakeHttp::Answer(version)
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.MSGURL = kMessageUrl;
   settings.VERSIONURL = kVersionUrl;
   settings.DOWNLOADURL = in.size() > 2 ? in[2] : "http://127.0.0.1:8750/download/setup";
-  mw::InternetAccess access(internetSettings, http);
+  mw::InternetAccess access(internetSettings, *transfer);
   mw::ServerNotices notices(access, messageBox, shell, settings, logs.report, kVersion);
 
   std::size_t expectedLines = 0;

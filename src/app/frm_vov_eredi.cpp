@@ -21,14 +21,17 @@ frmVovEredi::frmVovEredi(const Platform& platform, BuildSettings build)
       programFolder_(chooseLogFolder(p_.program)),
       report_(log_, config_.logFolder),
       reportProgram_(log_, programFolder_),
-      access_(p_.internetSettings, p_.http),
-      configFile_(ConfigFile::Context{access_, p_.xml, p_.messageBox, log_, build_.configUrl,
-                                      programFolder_, config_, selectedCurrency_,
+      documentTransfer_(p_.http.createTransfer(HttpTransfer::kDocumentTimeout)),
+      feedTransfer_(p_.http.createTransfer(HttpTransfer::kFeedTimeout)),
+      documentAccess_(p_.internetSettings, *documentTransfer_),
+      feedAccess_(p_.internetSettings, *feedTransfer_),
+      configFile_(ConfigFile::Context{documentAccess_, p_.xml, p_.messageBox, log_,
+                                      build_.configUrl, programFolder_, config_, selectedCurrency_,
                                       [this] { Form_Load(); }}),
-      notices_(access_, p_.messageBox, p_.shell, config_, report_,
+      notices_(documentAccess_, p_.messageBox, p_.shell, config_, report_,
                versionText(build_.versionMajor, build_.versionMinor, build_.versionRevision)),
       cleanup_(p_.fileSystem, p_.userName, report_),
-      ticker_(p_.face, p_.timers, access_, config_, selectedCurrency_, report_),
+      ticker_(p_.face, p_.timers, feedAccess_, config_, selectedCurrency_, report_),
       tray_(p_.window, p_.tray, cP_, report_),
       shellOpen_(p_.shell, p_.program.executableName()),
       menu_(GadgetMenu::Context{p_.window, p_.face, p_.shell, shellOpen_, cP_, tray_, config_,
@@ -62,6 +65,7 @@ void frmVovEredi::createPopupMenu() {
 
 void frmVovEredi::Form_Load() noexcept {
   const int run = ++startupRuns_;
+  startupRunning_ = true;
   loadStep(run, [&] {
     if (p_.singleInstance.previousInstanceRunning()) {
       // A second instance brings the first to the front and ends, whether or
@@ -82,7 +86,8 @@ void frmVovEredi::Form_Load() noexcept {
 
 // Each step of the start-up that follows a fetch runs when the fetch has
 // completed, under the sequence's one failure trap. An unload in between, or
-// a repeated start-up that took over, ends the sequence there.
+// a repeated start-up that took over, ends the sequence there; a failure
+// ends it where it was.
 template <class Step>
 void frmVovEredi::loadStep(int run, Step&& step) noexcept {
   if (unloaded_ || run != startupRuns_) return;
@@ -90,6 +95,15 @@ void frmVovEredi::loadStep(int run, Step&& step) noexcept {
     std::forward<Step>(step)();
   } catch (...) {
     reportProgram_("Form_Load()", describe(std::current_exception()));
+    startupReturned(run);
+  }
+}
+
+void frmVovEredi::startupReturned(int run) noexcept {
+  if (unloaded_ || run != startupRuns_ || !startupRunning_) return;
+  startupRunning_ = false;
+  if (const std::optional<Control> held = std::exchange(heldClick_, std::nullopt)) {
+    ticker_.onCurrencyClick(*held);
   }
 }
 
@@ -117,7 +131,7 @@ void frmVovEredi::placeAndReadConfiguration(int run) {
         loadStep(run, [&] {
           notices_.CheckForNewVersion([this, run] {
             loadStep(run, [&] {
-              ticker_.OnLoadControls([this, run] { loadStep(run, [&] { startFeed(); }); });
+              ticker_.OnLoadControls([this, run] { loadStep(run, [&] { startFeed(run); }); });
             });
           });
         });
@@ -126,10 +140,10 @@ void frmVovEredi::placeAndReadConfiguration(int run) {
   });
 }
 
-void frmVovEredi::startFeed() {
+void frmVovEredi::startFeed(int run) {
   createPopupMenu();
   ticker_.setCheckConnectionPeriod(config_.CONNCHKTIME);
-  ticker_.StartQuoteFeed("Form_Load()");
+  ticker_.StartQuoteFeed("Form_Load()", [this, run] { startupReturned(run); });
   p_.window.show();
   p_.window.repaint();
 }
@@ -138,7 +152,8 @@ void frmVovEredi::unload() noexcept {
   if (unloaded_) return;
   unloaded_ = true;
   // A fetch of the start-up in flight never completes now.
-  access_.cancel();
+  documentAccess_.cancel();
+  heldClick_.reset();
   ticker_.stop();
   try {
     p_.window.unload();
@@ -170,7 +185,11 @@ void frmVovEredi::onClick(Control control) {
     case Control::imgEUR:
     case Control::imgGBP:
     case Control::imgJPY:
-      ticker_.onCurrencyClick(control);
+      if (startupRunning_) {
+        heldClick_ = control;
+      } else {
+        ticker_.onCurrencyClick(control);
+      }
       break;
     case Control::imgCharts:
       menu_.imgCharts_Click();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/dragging.h"
@@ -73,7 +74,10 @@ class frmVovEredi final : public WindowEvents {
   template <class Step>
   void loadStep(int run, Step&& step) noexcept;
   void placeAndReadConfiguration(int run);
-  void startFeed();
+  void startFeed(int run);
+  // The start-up sequence of that run has returned, however it ended: the
+  // input it held is handled now.
+  void startupReturned(int run) noexcept;
   void placeAboveTaskbar();
   void createPopupMenu();
 
@@ -89,7 +93,13 @@ class frmVovEredi final : public WindowEvents {
   Reporter report_;         // to logFolder
   Reporter reportProgram_;  // to the program's folder
 
-  InternetAccess access_;
+  // Each fetcher has a transfer of its own, so that no fetch can cancel
+  // another's: the start-up sequence fetches the documents, the ticker the
+  // feed.
+  std::unique_ptr<HttpTransfer> documentTransfer_;
+  std::unique_ptr<HttpTransfer> feedTransfer_;
+  InternetAccess documentAccess_;
+  InternetAccess feedAccess_;
   ConfigFile configFile_;
   ServerNotices notices_;
   StartupCleanup cleanup_;
@@ -100,6 +110,10 @@ class frmVovEredi final : public WindowEvents {
   Dragging drag_;
 
   int startupRuns_ = 0;
+  bool startupRunning_ = false;
+  // The last currency click made while the start-up ran: the sequence
+  // finishes first, as if the click had waited in the event queue.
+  std::optional<Control> heldClick_;
   bool trayAdded_ = false;
   bool unloaded_ = false;
   bool configurationUnread_ = false;

@@ -33,10 +33,10 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
   QtPopupMenuFactory menus;
   QtMessageBox messageBox;
   // Transfers complete on the window's thread, as queued calls.
-  CurlTransfer http([](std::function<void()> task) {
+  CurlTransferFactory http([](std::function<void()> task) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
   });
-  if (transfer.timeout) http.setTimeout(*transfer.timeout);
+  if (transfer.timeout) http.setLongestTimeout(*transfer.timeout);
   if (!transfer.certificateAuthority.empty()) {
     http.setCertificateAuthority(transfer.certificateAuthority);
   }

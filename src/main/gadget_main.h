@@ -13,7 +13,7 @@ class GadgetWidget;
 // the event loop; returns the program's exit code. onWindow, when given, is
 // called once the window exists (used by test builds to watch the face).
 // Settings of the transfer component that only test builds change: a
-// shorter time-out for a server that stalls, a test authority to check the
+// bound on every fetch's time-out for a server that stalls, a test authority to check the
 // simulator's certificates against instead of the system's store.
 struct TestTransferSettings {
   std::optional<std::chrono::milliseconds> timeout;

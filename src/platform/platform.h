@@ -26,7 +26,7 @@ struct Platform {
   TrayIcon& tray;
   PopupMenuFactory& menus;
   MessageBox& messageBox;
-  HttpTransfer& http;
+  HttpTransferFactory& http;
   InternetSettings& internetSettings;
   XmlReader& xml;
   FileSystem& fileSystem;

@@ -120,6 +120,9 @@ struct QuoteTicker::Impl {
   QuoteSnapshot snapshot;
   TickerState state;
   bool fetching = false;  // a feed fetch is in flight: at most one at a time
+  // The looks enable and disable the currency buttons; the face's layout
+  // starts with them enabled.
+  bool buttonsEnabled = true;
   QuoteFeed feed;
   TickerDisplay display;
 
@@ -273,6 +276,7 @@ void QuoteTicker::Impl::OnConnection() noexcept {
     face.setForeColor(Control::lblConnectionStatus, kGreen);
     face.setCaption(Control::lblConnectionStatus, "Trying to connect...");
     face.setFontName(Control::lblConnectionStatus, "Verdana");
+    buttonsEnabled = true;
     for (const CurrencyButton& b : kCurrencyButtons) face.setEnabled(b.button, true);
   });
 }
@@ -288,6 +292,7 @@ void QuoteTicker::Impl::OnConnectionErr() noexcept {
     face.setCaption(Control::lblConnectionStatus, "Error in Connection...");
     face.setFontName(Control::lblConnectionStatus, "Verdana");
     // The user cannot switch currency while there is no connection.
+    buttonsEnabled = false;
     for (const CurrencyButton& b : kCurrencyButtons) face.setEnabled(b.button, false);
   });
 }
@@ -316,7 +321,9 @@ void QuoteTicker::OnLoadControls(std::function<void()> done) noexcept {
   if (!fetching && done) done();
 }
 
-void QuoteTicker::StartQuoteFeed(std::string operation) { d_->start(std::move(operation)); }
+void QuoteTicker::StartQuoteFeed(std::string operation, std::function<void()> done) {
+  d_->start(std::move(operation), std::move(done));
+}
 
 void QuoteTicker::setCheckConnectionPeriod(std::int32_t milliseconds) {
   d_->timerCheckConnection->setInterval(atLeast(milliseconds, kShortestRetry));
@@ -324,7 +331,7 @@ void QuoteTicker::setCheckConnectionPeriod(std::int32_t milliseconds) {
 
 void QuoteTicker::onCurrencyClick(Control button) noexcept {
   const CurrencyButton* b = findButton(button);
-  if (b == nullptr) return;
+  if (b == nullptr || !d_->buttonsEnabled) return;
   trapped(d_->report, std::string(b->clickHandler),
           [this, b] { d_->click(*b, std::string(b->clickHandler)); });
 }

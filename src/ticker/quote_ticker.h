@@ -31,11 +31,13 @@ class QuoteTicker {
   // (at once when there is none). Never raises.
   void OnLoadControls(std::function<void()> done = {}) noexcept;
   // Starts the feed for selectedCurrency; what follows its fetch is trapped
-  // under `operation`. Raises when the fetch cannot start.
-  void StartQuoteFeed(std::string operation);
+  // under `operation`, and `done` runs after it, unless the fetch was
+  // dropped. Raises when the fetch cannot start.
+  void StartQuoteFeed(std::string operation, std::function<void()> done = {});
   // Period of timerCheckConnection (CONNCHKTIME). Raises when refused.
   void setCheckConnectionPeriod(std::int32_t milliseconds);
-  // A click on imgUSD, imgEUR, imgGBP or imgJPY by the user. Never raises.
+  // A click on imgUSD, imgEUR, imgGBP or imgJPY by the user; nothing while
+  // the error look has the buttons disabled. Never raises.
   void onCurrencyClick(Control button) noexcept;
   // The window ends: no timer fires any more, no fetch completes.
   void stop() noexcept;

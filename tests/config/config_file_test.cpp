@@ -78,7 +78,9 @@ class ConfigFileTest : public ::testing::Test {
 
   FakeInternetSettings internet;
   FakeHttp http;
-  InternetAccess access{internet, http};
+  const std::unique_ptr<HttpTransfer> transfer =
+      http.createTransfer(HttpTransfer::kDocumentTimeout);
+  InternetAccess access{internet, *transfer};
   PugiXmlReader xml;
   FakeMessageBox box;
   MemoryFileSystem fs;

@@ -26,7 +26,9 @@ class InternetAccessTest : public ::testing::Test {
  protected:
   FakeInternetSettings settings;
   FakeHttp http;
-  InternetAccess access{settings, http};
+  const std::unique_ptr<HttpTransfer> transfer =
+      http.createTransfer(HttpTransfer::kDocumentTimeout);
+  InternetAccess access{settings, *transfer};
 };
 
 TEST_F(InternetAccessTest, EnableValueDecidesWhetherAProxyIsUsed) {

@@ -45,7 +45,9 @@ class NoticesTest : public ::testing::Test {
 
   FakeInternetSettings internet;
   FakeHttp http;
-  InternetAccess access{internet, http};
+  const std::unique_ptr<HttpTransfer> transfer =
+      http.createTransfer(HttpTransfer::kDocumentTimeout);
+  InternetAccess access{internet, *transfer};
   FakeMessageBox box;
   FakeShell shell;
   ConfigSettings config;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,54 +26,38 @@
 
 namespace mw::test {
 
-// An HTTP transfer with scripted answers per address (or one default), that
-// records every request together with the access mode it was made in.
-class FakeHttp : public HttpTransfer {
+// Transfers with scripted answers per address (or one default), that record
+// every request together with the access mode it was made in. Each transfer
+// made here keeps its own fetch in flight, as a real one does; the answers
+// and the record are shared.
+class FakeHttp : public HttpTransferFactory {
  public:
   struct Request {
     std::string url;
     std::int32_t accessType;
     std::string proxy;
+    std::chrono::milliseconds timeout;
   };
   struct Failed {
     std::string description;
   };
   using Answer = std::variant<std::string, Failed>;
 
-  void setAccessType(std::int32_t a) override { accessType_ = a; }
-  void setProxy(const std::string& p) override { proxy_ = p; }
-  // Completes at once with the scripted answer, unless the test holds the
-  // completions back to put other events between a fetch and its end.
-  void OpenURL(const std::string& url, Completion done) override {
-    requests.push_back({url, accessType_, proxy_});
-    FetchResult result;
-    Answer a = next(url);
-    if (auto* f = std::get_if<Failed>(&a)) {
-      result.failure = f->description;
-    } else {
-      result.ok = true;
-      result.body = std::get<std::string>(a);
-    }
-    if (failStart) throw Failure(*failStart);
-    if (!holdCompletions) return done(std::move(result));
-    if (pending_) ++cancelled;  // overtaken
-    pending_ = Pending{std::move(done), std::move(result)};
-  }
-  void cancel() noexcept override {
-    if (pending_) ++cancelled;
-    pending_.reset();
+  std::unique_ptr<HttpTransfer> createTransfer(std::chrono::milliseconds timeout) override {
+    return std::make_unique<Transfer>(*this, timeout);
   }
 
-  // With completions held: whether a fetch waits, and its completion run.
+  // With completions held: whether a fetch waits, and the oldest one's
+  // completion run.
   bool holdCompletions = false;
-  bool waiting() const { return pending_.has_value(); }
+  bool waiting() const { return !pending_.empty(); }
   void complete() {
-    if (!pending_) throw Failure("no fetch waits");
-    Pending p = std::move(*pending_);
-    pending_.reset();
+    if (pending_.empty()) throw Failure("no fetch waits");
+    Pending p = std::move(pending_.front());
+    pending_.pop_front();
     p.done(std::move(p.result));
   }
-  int cancelled = 0;  // fetches dropped by a cancel or a newer fetch
+  int cancelled = 0;  // fetches dropped by a cancel, a newer fetch or their transfer's end
   // A fetch that cannot even start: OpenURL raises this description.
   std::optional<std::string> failStart;
 
@@ -85,11 +71,56 @@ class FakeHttp : public HttpTransfer {
   std::vector<Request> requests;
 
  private:
+  using Completion = HttpTransfer::Completion;
+  class Transfer;
   struct Pending {
+    const Transfer* owner;
     Completion done;
     FetchResult result;
   };
-  std::optional<Pending> pending_;
+
+  class Transfer final : public HttpTransfer {
+   public:
+    Transfer(FakeHttp& http, std::chrono::milliseconds timeout) : http_(http), timeout_(timeout) {}
+    ~Transfer() override { cancel(); }
+    void setAccessType(std::int32_t a) override { accessType_ = a; }
+    void setProxy(const std::string& p) override { proxy_ = p; }
+    // Completes at once with the scripted answer, unless the test holds the
+    // completions back to put other events between a fetch and its end.
+    void OpenURL(const std::string& url, Completion done) override {
+      http_.requests.push_back({url, accessType_, proxy_, timeout_});
+      FetchResult result;
+      Answer a = http_.next(url);
+      if (auto* f = std::get_if<Failed>(&a)) {
+        result.failure = f->description;
+      } else {
+        result.ok = true;
+        result.body = std::get<std::string>(a);
+      }
+      if (http_.failStart) throw Failure(*http_.failStart);
+      if (!http_.holdCompletions) return done(std::move(result));
+      cancel();  // overtaken
+      http_.pending_.push_back(Pending{this, std::move(done), std::move(result)});
+    }
+    void cancel() noexcept override {
+      for (auto it = http_.pending_.begin(); it != http_.pending_.end();) {
+        if (it->owner == this) {
+          ++http_.cancelled;
+          it = http_.pending_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+
+   private:
+    FakeHttp& http_;
+    std::chrono::milliseconds timeout_;
+    std::int32_t accessType_ = 0;
+    std::string proxy_;
+  };
+
+  std::deque<Pending> pending_;
 
   struct Queue {
     std::deque<Answer> answers;
@@ -122,8 +153,6 @@ class FakeHttp : public HttpTransfer {
     return Failed{"Couldn't resolve host name"};
   }
 
-  std::int32_t accessType_ = 0;
-  std::string proxy_;
   std::map<std::string, Queue> byUrl_;
   std::map<std::string, Queue> byPrefix_;
   std::optional<Answer> default_;

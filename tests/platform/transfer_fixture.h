@@ -5,7 +5,7 @@
 // on Windows. The test's thread plays the window's: the transfer posts its
 // completions into a task queue, and each fetch runs that queue until its own
 // completion has come. A binding's test derives from TransferFixture<its
-// transfer>, says where the simulator is (url), and runs the shared
+// transfer factory>, says where the simulator is (url), and runs the shared
 // behaviours from its own TEST_Fs.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 
 namespace mw::test {
 
-template <class Transfer>
+template <class Factory>
 class TransferFixture : public ::testing::Test {
  protected:
   // The simulator's address for a path ("/quellam/version.txt").
@@ -31,7 +31,7 @@ class TransferFixture : public ::testing::Test {
   // How the fetch ended, once its completion has run on this thread. A fetch
   // without a completion in time is cancelled, so that its completion cannot
   // run later into a test that has moved on, and reads as a failure.
-  FetchResult fetched(Transfer& t, const std::string& address) {
+  FetchResult fetched(HttpTransfer& t, const std::string& address) {
     std::optional<FetchResult> result;
     t.OpenURL(address, [&](FetchResult r) { result = std::move(r); });
     if (!loop.runUntil([&] { return result.has_value(); }, std::chrono::seconds(20))) {
@@ -40,7 +40,11 @@ class TransferFixture : public ::testing::Test {
     }
     return *result;
   }
-  FetchResult fetched(const std::string& address) { return fetched(transfer, address); }
+  FetchResult fetched(const std::string& address) { return fetched(*transfer, address); }
+  std::unique_ptr<HttpTransfer> another(
+      std::chrono::milliseconds timeout = HttpTransfer::kDocumentTimeout) {
+    return factory.createTransfer(timeout);
+  }
   // The failure's description, or "(no failure)".
   std::string failureOf(const std::string& address) {
     const FetchResult r = fetched(address);
@@ -48,8 +52,8 @@ class TransferFixture : public ::testing::Test {
   }
   // The answer of the simulator's control address, through a transfer of its own.
   std::string control(const std::string& query) {
-    Transfer c(loop.post());
-    const FetchResult r = fetched(c, url("/control/" + query));
+    const std::unique_ptr<HttpTransfer> c = another();
+    const FetchResult r = fetched(*c, url("/control/" + query));
     EXPECT_TRUE(r.ok) << query << ": " << r.failure;
     return r.body;
   }
@@ -70,34 +74,39 @@ class TransferFixture : public ::testing::Test {
       SCOPED_TRACE(c.name);
       control("clear");
       if (!c.setup.empty()) control(c.setup);
-      Transfer t(loop.post());
-      if (c.timeout.count() > 0) t.setTimeout(c.timeout);
+      const std::unique_ptr<HttpTransfer> t =
+          another(c.timeout.count() > 0 ? c.timeout : HttpTransfer::kDocumentTimeout);
       const std::string address = test::address(c, url(""), closed);
-      EXPECT_EQ(mismatch(c, fetched(t, address), address), "");
+      EXPECT_EQ(mismatch(c, fetched(*t, address), address), "");
     }
   }
 
-  // A fetch that is cancelled, or overtaken by the next one, never completes,
-  // whether it still waits on the server or its completion already waits in
-  // the window's queue; the transfer goes straight on with the next fetch.
-  void expectACancelledOrOvertakenFetchNeverCompletes() {
+  // A fetch that is cancelled, overtaken by its owner's next one, or whose
+  // owner (the transfer) is gone never completes, whether it still waits on
+  // the server or its completion already waits in the window's queue; the
+  // owner goes straight on with its next fetch.
+  void expectADroppedFetchNeverCompletes() {
+    enum class Drop { cancelled, overtaken, ownerGone };
     struct Case {
       std::string name;
-      bool stalled;    // the server holds the first fetch; else its completion is queued
-      bool cancelled;  // cancel() first; else the next OpenURL alone overtakes it
+      bool stalled;  // the server holds the first fetch; else its completion is queued
+      Drop drop;
     };
     const std::vector<Case> cases = {
-        {"cancelled while the server stalls", true, true},
-        {"overtaken while the server stalls", true, false},
-        {"cancelled with its completion queued", false, true},
-        {"overtaken with its completion queued", false, false},
+        {"cancelled while the server stalls", true, Drop::cancelled},
+        {"overtaken while the server stalls", true, Drop::overtaken},
+        {"its owner gone while the server stalls", true, Drop::ownerGone},
+        {"cancelled with its completion queued", false, Drop::cancelled},
+        {"overtaken with its completion queued", false, Drop::overtaken},
+        {"its owner gone with its completion queued", false, Drop::ownerGone},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       control(c.stalled ? "fault?doc=version&kind=stall" : "clear");
       control("reset-log");
+      std::unique_ptr<HttpTransfer> owner = another();
       int firstRuns = 0;
-      transfer.OpenURL(url("/quellam/version.txt"), [&](FetchResult) { ++firstRuns; });
+      owner->OpenURL(url("/quellam/version.txt"), [&](FetchResult) { ++firstRuns; });
       if (c.stalled) {
         ASSERT_TRUE(requested("/quellam/version.txt"));
       } else {
@@ -107,19 +116,24 @@ class TransferFixture : public ::testing::Test {
         }
         ASSERT_EQ(loop.pending(), 1u);
       }
-      if (c.cancelled) {
-        transfer.cancel();
+      if (c.drop != Drop::overtaken) {
+        if (c.drop == Drop::cancelled) {
+          owner->cancel();
+        } else {
+          owner.reset();
+        }
         // Before any next fetch could overtake it: ending the stall closes its
         // connection, so a fetch still followed would complete now, and a
         // completion already queued runs with the queue.
         control("clear");
         loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
         EXPECT_EQ(firstRuns, 0);
+        if (!owner) owner = another();
       }
 
       // The stall goes on for 30 s; the next fetch does not wait for it.
       const auto start = std::chrono::steady_clock::now();
-      const FetchResult next = fetched(url("/quellam/mwconfig.xml"));
+      const FetchResult next = fetched(*owner, url("/quellam/mwconfig.xml"));
       ASSERT_TRUE(next.ok) << next.failure;
       EXPECT_NE(next.body.find("<MWURL>"), std::string::npos);
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -127,10 +141,39 @@ class TransferFixture : public ::testing::Test {
       // would now complete, and its completion would be queued before the one
       // of this fetch.
       control("clear");
-      const FetchResult after = fetched(url("/quellam/version.txt"));
+      const FetchResult after = fetched(*owner, url("/quellam/version.txt"));
       ASSERT_TRUE(after.ok) << after.failure;
       EXPECT_EQ(firstRuns, 0);
     }
+  }
+
+  // Owners share the factory, never a fetch: one owner's fetches go on while
+  // another's waits on a stalled server, and dropping one touches no other.
+  void expectOwnersToFetchSideBySide() {
+    control("fault?doc=version&kind=stall");
+    control("reset-log");
+    const std::unique_ptr<HttpTransfer> stalled = another();
+    const std::unique_ptr<HttpTransfer> dropped = another();
+    std::optional<FetchResult> stalledResult;
+    int droppedRuns = 0;
+    stalled->OpenURL(url("/quellam/version.txt"), [&](FetchResult r) { stalledResult = r; });
+    ASSERT_TRUE(requested("/quellam/version.txt"));
+    control("reset-log");
+    dropped->OpenURL(url("/quellam/version.txt"), [&](FetchResult) { ++droppedRuns; });
+    ASSERT_TRUE(requested("/quellam/version.txt"));
+
+    // A third owner is served at once; then the second cancels its own fetch.
+    const FetchResult config = fetched(url("/quellam/mwconfig.xml"));
+    ASSERT_TRUE(config.ok) << config.failure;
+    EXPECT_FALSE(stalledResult.has_value());
+    dropped->cancel();
+
+    // Ending the stall closes both connections: the first owner learns how
+    // its fetch ended, the second, having cancelled, does not.
+    control("clear");
+    EXPECT_TRUE(loop.runUntil([&] { return stalledResult.has_value(); }));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(droppedRuns, 0);
   }
 
   // Ending the program must not wait for a server that does not answer.
@@ -138,8 +181,7 @@ class TransferFixture : public ::testing::Test {
     control("fault?doc=version&kind=stall");
     control("reset-log");
     int runs = 0;
-    auto doomed = std::make_unique<Transfer>(loop.post());
-    doomed->setTimeout(std::chrono::seconds(20));
+    std::unique_ptr<HttpTransfer> doomed = another(std::chrono::seconds(20));
     doomed->OpenURL(url("/quellam/version.txt"), [&](FetchResult) { ++runs; });
     ASSERT_TRUE(requested("/quellam/version.txt"));
 
@@ -156,9 +198,10 @@ class TransferFixture : public ::testing::Test {
     EXPECT_EQ(runs, 0);
   }
 
-  // Before the transfer: it outlives whatever posts into it.
+  // Before the factory: it outlives whatever posts into it.
   TaskQueue loop;
-  Transfer transfer{loop.post()};
+  Factory factory{loop.post()};
+  const std::unique_ptr<HttpTransfer> transfer = another();
 };
 
 }  // namespace mw::test

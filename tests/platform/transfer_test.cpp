@@ -68,7 +68,7 @@ std::string element(const std::string& xml, const std::string& name) {
   return xml.substr(from, xml.find('<', from) - from);
 }
 
-class TransferTest : public test::TransferFixture<CurlTransfer> {
+class TransferTest : public test::TransferFixture<CurlTransferFactory> {
  protected:
   std::string url(const std::string& path) const override { return sim.url(path); }
 
@@ -87,7 +87,7 @@ TEST_F(TransferTest, DirectFetchGivesTheBody) {
 TEST_F(TransferTest, DirectIgnoresTheEnvironmentsProxy) {
   ScopedEnv a("http_proxy", "http://127.0.0.1:" + std::to_string(closedPort()));
   ScopedEnv b("HTTP_PROXY", "http://127.0.0.1:" + std::to_string(closedPort()));
-  transfer.setAccessType(HttpTransfer::kDirect);
+  transfer->setAccessType(HttpTransfer::kDirect);
   const FetchResult r = fetched(sim.url("/quellam/mwconfig.xml"));
   ASSERT_TRUE(r.ok) << r.failure;
   EXPECT_FALSE(r.body.empty());
@@ -98,9 +98,9 @@ TEST_F(TransferTest, MeetsTheSharedCases) {
   expectTheSharedCases("http://127.0.0.1:" + std::to_string(closedPort()));
 }
 
-TEST_F(TransferTest, CancelledOrOvertakenFetchNeverCompletes) {
-  expectACancelledOrOvertakenFetchNeverCompletes();
-}
+TEST_F(TransferTest, DroppedFetchNeverCompletes) { expectADroppedFetchNeverCompletes(); }
+
+TEST_F(TransferTest, OwnersFetchSideBySide) { expectOwnersToFetchSideBySide(); }
 
 TEST_F(TransferTest, DestroyedDuringAStalledFetchEndsAtOnce) {
   expectDestroyedDuringAStalledFetchToEndAtOnce();
@@ -130,7 +130,7 @@ TEST_F(TransferTest, HttpsChecksTheCertificateAndItsHostName) {
     SCOPED_TRACE(c.name);
     const Simulator secure(authority().serverArgs(c.host));
     ASSERT_TRUE(secure.url("").starts_with("https://127.0.0.1:"));
-    transfer.setCertificateAuthority(c.trustTestAuthority ? authority().caFile() : "");
+    factory.setCertificateAuthority(c.trustTestAuthority ? authority().caFile() : "");
     const FetchResult config = fetched(secure.url("/quellam/mwconfig.xml"));
     if (!c.failure.empty()) {
       ASSERT_FALSE(config.ok);
@@ -157,9 +157,9 @@ TEST_F(TransferTest, NamedProxyCarriesTheRequest) {
     const Simulator target(https ? authority().serverArgs(TestAuthority::Host::loopback)
                                  : std::vector<std::string>{});
     const TinyProxy proxy(target.port());
-    transfer.setCertificateAuthority(authority().caFile());
-    transfer.setAccessType(HttpTransfer::kNamedProxy);
-    transfer.setProxy(proxy.address());
+    factory.setCertificateAuthority(authority().caFile());
+    transfer->setAccessType(HttpTransfer::kNamedProxy);
+    transfer->setProxy(proxy.address());
     // Until the proxy accepts connections.
     FetchResult r;
     for (int i = 0; i < 100 && !r.ok; ++i) {
@@ -179,7 +179,7 @@ TEST_F(TransferTest, NamedProxyCarriesTheRequest) {
   }
 
   // A proxy text that names no proxy makes the fetch fail.
-  transfer.setProxy(":");
+  transfer->setProxy(":");
   const std::string what = failureOf(sim.url("/quellam/message.txt"));
   EXPECT_NE(what, "(no failure)");
   EXPECT_NE(what, "(no completion)");

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "app/frm_vov_eredi.h"
 #include "fakes/fake_platform.h"
 #include "fakes/log_capture.h"
@@ -8,6 +13,7 @@ namespace mw {
 namespace {
 
 using test::FakeHttp;
+using test::FakeTimer;
 
 constexpr const char* kConfigUrl = "http://exchange.test/quellam/mwconfig.xml";
 
@@ -214,28 +220,214 @@ TEST_F(StartupTest, TheSequenceGoesOnFromEachCompletionAndTheWindowAnswersMeanwh
   EXPECT_EQ(programLog(), "");
 }
 
-// Close during any fetch of the start-up ends the program at once: the fetch
-// is dropped and no later step runs.
-class StartupExitTest : public StartupTest, public ::testing::WithParamInterface<int> {};
+// What the user or the system does while the start-up waits for one of its
+// fetches. Each fetch belongs to the step that asked for it: no input cuts
+// the start-up short, except those that end the program; a currency click
+// is held until the sequence has started the feed, then handled as a click.
+enum class Input {
+  currencyClick,   // EUR on the face
+  closeImage,      // the close image
+  menuExit,        // a right-click on the tray icon, then the menu's Exit if a menu shows
+  termination,     // the system asks the program to end (a signal, logoff)
+  drag,            // the face dragged 150 pixels to the left
+  minimiseImage,   // the minimise image
+  charts,          // the chart button
+  rightClickFace,  // a right-click on the face
+};
 
-TEST_P(StartupExitTest, CloseDuringAFetchEndsAtOnce) {
-  const int completed = GetParam();  // 0 configuration, 1 message, 2 version, 3 and 4 feed
+struct InputCase {
+  const char* name;
+  Input input;
+};
+
+const InputCase kInputs[] = {
+    {"a currency click", Input::currencyClick},
+    {"the close image", Input::closeImage},
+    {"the menu's Exit", Input::menuExit},
+    {"a termination request", Input::termination},
+    {"a drag", Input::drag},
+    {"the minimise image", Input::minimiseImage},
+    {"the chart button", Input::charts},
+    {"a right-click on the face", Input::rightClickFace},
+};
+
+// The start-up's fetches in order: the configuration, the message, the
+// version, the default currency's feed and the second feed.
+const char* const kStartupSteps[] = {"the configuration", "the message", "the version",
+                                     "the default currency's feed", "the second feed"};
+
+class StartupInputTest : public StartupTest,
+                         public ::testing::WithParamInterface<std::tuple<InputCase, int>> {
+ protected:
+  static constexpr const char* kFeed = "http://exchange.test/feed?app=kovap&cur=";
+
+  void give(Input input) {
+    switch (input) {
+      case Input::currencyClick:
+        frm->onClick(Control::imgEUR);
+        break;
+      case Input::closeImage:
+        frm->onClick(Control::imgClose);
+        break;
+      case Input::menuExit:
+        frm->Form_MouseMove(0, 0, static_cast<float>(TrayIcon::kRightButtonUp * 15), 0);
+        if (frm->menu() != nullptr)
+          p.menus.created.at(0)->click(p.menus.created.at(0)->IndexForKey("close"));
+        break;
+      case Input::termination:
+        frm->unload();
+        break;
+      case Input::drag:
+        frm->onMouseDown(Control::imgBG, 1, 0, 300, 120);
+        frm->onMouseMove(Control::imgBG, 1, 0, 150, 120);
+        // The window has moved with the pointer: it is where it was pressed.
+        frm->onMouseUp(Control::imgBG, 1, 0, 300, 120);
+        break;
+      case Input::minimiseImage:
+        frm->onClick(Control::imgMinimize);
+        break;
+      case Input::charts:
+        frm->onClick(Control::imgCharts);
+        break;
+      case Input::rightClickFace:
+        frm->onMouseDown(Control::imgBG, 2, 0, 300, 120);
+        break;
+    }
+  }
+  std::vector<std::string> urls() const {
+    std::vector<std::string> out;
+    for (const auto& r : p.http.requests) out.push_back(r.url);
+    return out;
+  }
+  int menuShowings() const {
+    if (p.menus.created.empty()) return 0;
+    int n = 0;
+    for (const std::string& call : p.menus.created[0]->calls) n += call.rfind("Show", 0) == 0;
+    return n;
+  }
+};
+
+TEST_P(StartupInputTest, InputDuringAStartupFetch) {
+  const auto& [input, step] = GetParam();
+  const std::vector<std::string> startup = {kConfigUrl, "http://exchange.test/msg.txt",
+                                            "http://exchange.test/version.txt",
+                                            std::string(kFeed) + "USD", std::string(kFeed) + "USD"};
   p.http.answer(kConfigUrl, configDocument());
   p.http.holdCompletions = true;
   start();
-  for (int i = 0; i < completed; ++i) p.http.complete();
+  for (int i = 0; i < step; ++i) p.http.complete();
   ASSERT_TRUE(p.http.waiting());
-  frm->onClick(Control::imgClose);
-  EXPECT_EQ(p.window.unloads, 1);
-  EXPECT_FALSE(p.http.waiting());
-  EXPECT_EQ(p.http.cancelled, 1);
-  EXPECT_FALSE(p.tray.present);
-  EXPECT_EQ(p.http.requests.size(), static_cast<std::size_t>(completed) + 1);
-  EXPECT_EQ(frm->menu() != nullptr, completed == 4) << "the menu is built before the last fetch";
-  EXPECT_FALSE(frm->configurationUnread());
+  const bool menuBuilt = step == 4;  // the menu is built before the second feed
+  ASSERT_EQ(frm->menu() != nullptr, menuBuilt);
+
+  give(input.input);
+  const bool ends = input.input == Input::closeImage || input.input == Input::termination ||
+                    (input.input == Input::menuExit && menuBuilt);
+  if (ends) {
+    // At once: the fetch is dropped, no later step runs, the icon goes.
+    EXPECT_EQ(p.window.unloads, 1);
+    EXPECT_FALSE(p.http.waiting());
+    EXPECT_EQ(p.http.cancelled, 1);
+    EXPECT_FALSE(p.tray.present);
+    EXPECT_EQ(urls(), std::vector<std::string>(startup.begin(), startup.begin() + step + 1));
+    for (auto* t : p.timers.created) EXPECT_FALSE(t->running());
+    EXPECT_FALSE(frm->configurationUnread());
+    return;
+  }
+
+  // Whatever else came, the start-up runs to its end as if nothing had.
+  while (p.http.waiting()) p.http.complete();
+  std::vector<std::string> expected = startup;
+  if (input.input == Input::currencyClick) expected.push_back(std::string(kFeed) + "EUR");
+  EXPECT_EQ(urls(), expected);
+  EXPECT_EQ(p.http.cancelled, 0);
+  EXPECT_EQ(p.window.unloads, 0);
+  EXPECT_TRUE(p.tray.present);
+  ASSERT_NE(frm->menu(), nullptr);
+  const std::string code = input.input == Input::currencyClick ? "EUR" : "USD";
+  EXPECT_EQ(p.face.at(Control::lblContract).caption, "USDINR 29DEC2026");
+  EXPECT_EQ(p.face.at(Control::lblFooterDate).caption, "(" + code + "INR)");
+  EXPECT_EQ(p.face.at(Control::imgEUR).picture, code == "EUR" ? "euro_on" : "euro");
+  EXPECT_EQ(p.face.at(Control::imgUSD).picture, code == "USD" ? "usd_on" : "usd");
+  EXPECT_FALSE(p.face.at(Control::lblConnectionStatus).visible);
+  // The timers as after any start-up: one row of 3000 ms, no retries pending.
+  FakeTimer& check = *p.timers.created.at(0);
+  FakeTimer& refresh = *p.timers.created.at(2);
+  EXPECT_FALSE(check.enabled());
+  EXPECT_EQ(check.interval(), 10000);
+  EXPECT_TRUE(refresh.running());
+  EXPECT_EQ(refresh.interval(), 3000);
+
+  // The input's own effect.
+  EXPECT_FLOAT_EQ(p.window.left, input.input == Input::drag ? 13110.0f - 150.0f : 13110.0f);
+  // Before the menu exists the minimise image can only bring its failure to
+  // the log, and the end of the start-up shows the window again.
+  EXPECT_EQ(p.window.visible, !(input.input == Input::minimiseImage && menuBuilt));
+  const int expectedShowings =
+      (input.input == Input::rightClickFace || input.input == Input::menuExit) && menuBuilt ? 1 : 0;
+  EXPECT_EQ(menuShowings(), expectedShowings);
+  if (input.input == Input::charts) {
+    // Once the configuration names the chart page it is opened; before, the
+    // empty address is refused.
+    EXPECT_EQ(p.shell.calls.size(), step > 0 ? 1u : 0u);
+  } else {
+    EXPECT_TRUE(p.shell.calls.empty());
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachFetch, StartupExitTest, ::testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(EachInputAtEachStep, StartupInputTest,
+                         ::testing::Combine(::testing::ValuesIn(kInputs), ::testing::Range(0, 5)),
+                         [](const ::testing::TestParamInfo<std::tuple<InputCase, int>>& param) {
+                           std::string name = std::get<0>(param.param).name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name + "_during_" + std::to_string(std::get<1>(param.param));
+                         });
+
+// A held click meets the look that the start-up ended in: behind the error
+// look the buttons are disabled and the click does nothing.
+TEST_F(StartupTest, AClickHeldWhileTheFeedFailsIsDroppedWithTheErrorLook) {
+  p.http.answer(kConfigUrl, configDocument());
+  p.http.answerPrefix("http://exchange.test/feed", FakeHttp::Failed{"Timeout was reached"});
+  p.http.holdCompletions = true;
+  start();
+  for (int i = 0; i < 3; ++i) p.http.complete();
+  frm->onClick(Control::imgGBP);
+  while (p.http.waiting()) p.http.complete();
+  EXPECT_EQ(p.http.requests.size(), 5u);
+  EXPECT_EQ(p.face.at(Control::lblConnectionStatus).caption, "Error in Connection...");
+  EXPECT_TRUE(p.timers.created.at(0)->running()) << "the retries go on";
+  EXPECT_EQ(p.face.at(Control::imgGBP).picture, "gbp");
+}
+
+// Only the last of several clicks made during the start-up counts.
+TEST_F(StartupTest, TheLastClickHeldDuringTheStartupWins) {
+  p.http.answer(kConfigUrl, configDocument());
+  p.http.holdCompletions = true;
+  start();
+  frm->onClick(Control::imgGBP);
+  p.http.complete();
+  frm->onClick(Control::imgJPY);
+  while (p.http.waiting()) p.http.complete();
+  ASSERT_EQ(p.http.requests.size(), 6u);
+  EXPECT_EQ(p.http.requests.back().url, "http://exchange.test/feed?app=kovap&cur=JPY");
+  EXPECT_EQ(p.face.at(Control::lblFooterDate).caption, "(JPYINR)");
+}
+
+// Each owner's fetches go through a transfer of its own, the feed's with
+// the shorter time-out: a quote must not look live for long when it is not.
+TEST_F(StartupTest, DocumentsAndTheFeedHaveTransfersAndTimeOutsOfTheirOwn) {
+  p.http.answer(kConfigUrl, configDocument());
+  start();
+  ASSERT_EQ(p.http.requests.size(), 5u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(p.http.requests[i].timeout, HttpTransfer::kDocumentTimeout) << p.http.requests[i].url;
+  }
+  for (std::size_t i = 3; i < 5; ++i) {
+    EXPECT_EQ(p.http.requests[i].timeout, HttpTransfer::kFeedTimeout) << p.http.requests[i].url;
+  }
+}
 
 TEST_F(StartupTest, RetryThatSucceedsKeepsTheGadgetUpWithOneTrayIcon) {
   p.http.answer(kConfigUrl, std::string("<html><body>proxy error</body></html>"));

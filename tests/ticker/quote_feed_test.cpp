@@ -31,7 +31,8 @@ class QuoteFeedTest : public ::testing::Test {
   LogCapture logs;
   FakeInternetSettings internetSettings;
   FakeHttp http;
-  InternetAccess access{internetSettings, http};
+  const std::unique_ptr<HttpTransfer> transfer = http.createTransfer(HttpTransfer::kFeedTimeout);
+  InternetAccess access{internetSettings, *transfer};
   QuoteSnapshot snapshot;
   QuoteFeed feed{access, snapshot, logs.report};
 };

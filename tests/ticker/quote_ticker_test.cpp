@@ -132,7 +132,8 @@ class QuoteTickerTest : public ::testing::Test {
   FakeTimerFactory timers;
   FakeInternetSettings internetSettings;
   FakeHttp http;
-  InternetAccess access{internetSettings, http};
+  const std::unique_ptr<HttpTransfer> transfer = http.createTransfer(HttpTransfer::kFeedTimeout);
+  InternetAccess access{internetSettings, *transfer};
   std::string currency = "USD";
   std::unique_ptr<QuoteTicker> ticker;
 };
@@ -461,11 +462,15 @@ TEST_F(QuoteTickerTest, EachButtonSelectsItsCurrencyAndReportsUnderItsOwnName) {
   };
   // A period that overflows makes each start fail after its fetch, so the
   // failure shows which name a click by the user reports under, and that
-  // the pictures are switched before the start.
-  config.CONTRACTREFRESHTIME = kMax;
+  // the pictures are switched before the start. The failure shows the error
+  // look, whose buttons take no click: each click comes from the connected look.
   http.answerAll(kFeed3);
   for (const ButtonCase& c : cases) {
     SCOPED_TRACE(c.handler);
+    config.CONTRACTREFRESHTIME = 250;
+    ticker->StartQuoteFeed("Form_Load()");
+    ASSERT_TRUE(connectedLookShown());
+    config.CONTRACTREFRESHTIME = kMax;
     fillStale(face, true);
     ticker->onCurrencyClick(c.button);
     EXPECT_EQ(currency, c.code);
@@ -528,7 +533,9 @@ TEST_F(QuoteTickerTest, StartUpSelectsTheDefaultCurrencyOnlyWhenItIsOneOfTheCode
     FakeFace freshFace;
     FakeTimerFactory freshTimers;
     FakeHttp freshHttp;
-    InternetAccess freshAccess{internetSettings, freshHttp};
+    const std::unique_ptr<HttpTransfer> freshTransfer =
+        freshHttp.createTransfer(HttpTransfer::kFeedTimeout);
+    InternetAccess freshAccess{internetSettings, *freshTransfer};
     freshHttp.answerAll(kFeed3);
     config.DEFAULTCURR = c.defaultCurrency;
     currency = c.defaultCurrency;  // as the configuration reader leaves it

@@ -23,7 +23,6 @@ namespace {
 class TickerHttpTest : public ::testing::Test {
  protected:
   TickerHttpTest() {
-    http.setTimeout(std::chrono::milliseconds(5000));
     config.MWURL = sim.url("/quellam/marketwatch?app=kovap");
     config.CONTRACTREFRESHTIME = 3000;
     config.logFolder = "/logs";
@@ -47,8 +46,10 @@ class TickerHttpTest : public ::testing::Test {
   Reporter report{logs.log, config.logFolder};
   FakeInternetSettings internetSettings;  // no proxy: direct
   TaskQueue loop;
-  CurlTransfer http{loop.post()};
-  InternetAccess access{internetSettings, http};
+  CurlTransferFactory http{loop.post()};
+  const std::unique_ptr<HttpTransfer> transfer =
+      http.createTransfer(std::chrono::milliseconds(5000));
+  InternetAccess access{internetSettings, *transfer};
 };
 
 TEST_F(TickerHttpTest, FeedAddressValidityAndParseOverHttp) {

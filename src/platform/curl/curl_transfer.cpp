@@ -2,14 +2,16 @@
 
 #include <curl/curl.h>
 
-#include <atomic>
-#include <condition_variable>
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/failure.h"
+#include "platform/fetch_slot.h"
 
 namespace mw {
 
@@ -18,6 +20,7 @@ namespace {
 // What the worker needs of one fetch, copied when it is asked for.
 struct Request {
   std::uint64_t id = 0;
+  std::weak_ptr<FetchSlot> slot;
   std::string url;
   std::int32_t accessType = HttpTransfer::kDirect;
   std::string proxy;
@@ -66,65 +69,29 @@ std::string statusFailure(const std::string& statusLine, long code) {
   return "HTTP " + (rest.empty() ? std::to_string(code) : rest);
 }
 
-}  // namespace
-
-struct CurlTransfer::Worker {
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::optional<Request> next;
-  bool stopping = false;
-  // The fetch still wanted; the worker drops any other one.
-  std::atomic<std::uint64_t> wanted{0};
-  CURLM* multi = nullptr;
-  CurlTransfer* owner = nullptr;  // null once the component is gone
-  std::thread thread;
-
-  void run(const Post& post, const std::weak_ptr<Worker>& self);
-  // False when the fetch was dropped before it ended.
-  bool perform(const Request& r, FetchResult& result);
-  bool dropped(std::uint64_t id) {
-    const std::lock_guard<std::mutex> lock(mutex);
-    return stopping || wanted.load() != id;
+// One fetch on the worker's thread: its easy handle and what it gathers.
+struct Running {
+  explicit Running(Request r) : request(std::move(r)) {}
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+  ~Running() {
+    if (easy) curl_easy_cleanup(easy);
   }
+
+  Request request;
+  CURL* easy = nullptr;
+  Sink sink;
+  char error[CURL_ERROR_SIZE] = {};
 };
 
-void CurlTransfer::Worker::run(const Post& post, const std::weak_ptr<Worker>& self) {
-  for (;;) {
-    Request r;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      wake.wait(lock, [this] { return stopping || next.has_value(); });
-      if (stopping) return;
-      r = std::move(*next);
-      next.reset();
-    }
-    FetchResult result;
-    if (!perform(r, result)) continue;
-    post([self, id = r.id, result = std::move(result)]() mutable {
-      const std::shared_ptr<Worker> worker = self.lock();
-      if (!worker || !worker->owner) return;
-      CurlTransfer& transfer = *worker->owner;
-      if (transfer.current_ != id) return;  // cancelled or overtaken meanwhile
-      transfer.current_ = 0;
-      const Completion done = std::move(transfer.done_);
-      transfer.done_ = nullptr;
-      if (done) done(std::move(result));
-    });
-  }
-}
-
-bool CurlTransfer::Worker::perform(const Request& r, FetchResult& result) {
-  CURL* c = curl_easy_init();
-  if (!c) {
-    result.failure = "The transfer component could not be created";
-    return true;
-  }
-  Sink sink;
-  sink.limit = r.maxBody;
-  char error[CURL_ERROR_SIZE] = {};
-
+// The handle set up for the request; false when libcurl cannot make one.
+bool prepare(Running& f) {
+  const Request& r = f.request;
+  CURL* c = f.easy = curl_easy_init();
+  if (!c) return false;
+  f.sink.limit = r.maxBody;
   curl_easy_setopt(c, CURLOPT_URL, r.url.c_str());
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, f.error);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -134,110 +101,198 @@ bool CurlTransfer::Worker::perform(const Request& r, FetchResult& result) {
   curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxBody));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &f.sink);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &header);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &f.sink);
   // Direct means direct: an empty proxy text also ignores the environment.
-  curl_easy_setopt(c, CURLOPT_PROXY, r.accessType == kNamedProxy ? r.proxy.c_str() : "");
+  curl_easy_setopt(c, CURLOPT_PROXY,
+                   r.accessType == HttpTransfer::kNamedProxy ? r.proxy.c_str() : "");
   if (!r.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, r.caFile.c_str());
-
-  curl_multi_add_handle(multi, c);
-  bool finished = false;
-  CURLcode rc = CURLE_OK;
-  while (!finished) {
-    int running = 0;
-    curl_multi_perform(multi, &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == c) {
-        rc = message->data.result;
-        finished = true;
-      }
-    }
-    if (finished) break;
-    if (dropped(r.id)) break;
-    // Wakes for the socket, the time-out, or a cancellation's wake-up call.
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    if (dropped(r.id)) break;
-  }
-  long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  curl_multi_remove_handle(multi, c);
-  curl_easy_cleanup(c);
-  if (!finished) return false;
-
-  if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
-    result.failure = "The response from " + r.url + " is larger than " +
-                     std::to_string(r.maxBody / 1024) + " KiB";
-  } else if (rc != CURLE_OK) {
-    result.failure = trimmed(error[0] ? error : curl_easy_strerror(rc));
-  } else if (status >= 400) {
-    result.failure = statusFailure(sink.statusLine, status);
-  } else {
-    result.ok = true;
-    result.body = std::move(sink.body);
-  }
   return true;
 }
 
-CurlTransfer::CurlTransfer(Post post)
-    : post_(std::move(post)), worker_(std::make_shared<Worker>()) {
+FetchResult resultOf(Running& f, CURLcode rc) {
+  const Request& r = f.request;
+  long status = 0;
+  curl_easy_getinfo(f.easy, CURLINFO_RESPONSE_CODE, &status);
+  FetchResult result;
+  if (f.sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    result.failure = "The response from " + r.url + " is larger than " +
+                     std::to_string(r.maxBody / 1024) + " KiB";
+  } else if (rc != CURLE_OK) {
+    result.failure = trimmed(f.error[0] ? f.error : curl_easy_strerror(rc));
+  } else if (status >= 400) {
+    result.failure = statusFailure(f.sink.statusLine, status);
+  } else {
+    result.ok = true;
+    result.body = std::move(f.sink.body);
+  }
+  return result;
+}
+
+}  // namespace
+
+struct CurlTransferFactory::Worker {
+  explicit Worker(Post p) : post(std::move(p)) {}
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    if (multi) curl_multi_wakeup(multi);
+    if (thread.joinable()) thread.join();
+    if (multi) curl_multi_cleanup(multi);
+  }
+
+  void run();
+  // Fetches asked for and dropped since the worker last looked.
+  void add(Request r) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      incoming.push_back(std::move(r));
+    }
+    curl_multi_wakeup(multi);
+  }
+  void drop(std::uint64_t id) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      drops.push_back(id);
+    }
+    curl_multi_wakeup(multi);
+  }
+
+  const Post post;
+  CURLM* multi = nullptr;
+  std::thread thread;
+
+  std::mutex mutex;
+  bool stopping = false;
+  std::vector<Request> incoming;
+  std::vector<std::uint64_t> drops;
+
+  // Only the window's thread touches these.
+  std::uint64_t lastId = 0;
+  std::size_t maxBody = kDefaultMaxBody;
+  std::string caFile;
+  std::optional<std::chrono::milliseconds> longestTimeout;
+};
+
+void CurlTransferFactory::Worker::run() {
+  // Only this thread touches the fetches under way.
+  std::map<std::uint64_t, std::unique_ptr<Running>> running;
+  const auto end = [&](std::uint64_t id) {
+    const auto it = running.find(id);
+    if (it == running.end()) return;
+    curl_multi_remove_handle(multi, it->second->easy);
+    running.erase(it);
+  };
+  for (;;) {
+    std::vector<Request> starts;
+    std::vector<std::uint64_t> dropped;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (stopping) break;
+      starts.swap(incoming);
+      dropped.swap(drops);
+    }
+    for (Request& r : starts) {
+      // Dropped before it ever started: nothing to do.
+      if (std::find(dropped.begin(), dropped.end(), r.id) != dropped.end()) continue;
+      auto f = std::make_unique<Running>(std::move(r));
+      if (!prepare(*f)) {
+        post(FetchSlot::deliver(
+            f->request.slot, f->request.id,
+            FetchResult{false, {}, "The transfer component could not be created"}));
+        continue;
+      }
+      curl_easy_setopt(f->easy, CURLOPT_PRIVATE, f.get());
+      curl_multi_add_handle(multi, f->easy);
+      running.emplace(f->request.id, std::move(f));
+    }
+    for (const std::uint64_t id : dropped) end(id);
+
+    int active = 0;
+    curl_multi_perform(multi, &active);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      Running* f = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &f);
+      if (!f) continue;
+      post(FetchSlot::deliver(f->request.slot, f->request.id, resultOf(*f, message->data.result)));
+      end(f->request.id);
+    }
+    // Wakes for a socket, a time-out of libcurl's, or a fetch asked for or
+    // dropped (curl_multi_wakeup).
+    curl_multi_poll(multi, nullptr, 0, running.empty() ? 60'000 : 1'000, nullptr);
+  }
+  for (auto& [id, f] : running) curl_multi_remove_handle(multi, f->easy);
+}
+
+// One owner's transfer: its settings and the fetch it waits for.
+class CurlTransferFactory::Transfer final : public HttpTransfer {
+ public:
+  Transfer(std::shared_ptr<Worker> worker, std::chrono::milliseconds timeout)
+      : worker_(std::move(worker)), timeout_(timeout) {}
+  ~Transfer() override { cancel(); }
+
+  void setAccessType(std::int32_t accessType) override {
+    if (accessType != kDirect && accessType != kNamedProxy) {
+      throw Failure("Invalid access type " + std::to_string(accessType));
+    }
+    accessType_ = accessType;
+  }
+  void setProxy(const std::string& proxy) override { proxy_ = proxy; }
+
+  void OpenURL(const std::string& url, Completion done) override {
+    cancel();
+    const std::uint64_t id = ++worker_->lastId;
+    const std::chrono::milliseconds timeout =
+        worker_->longestTimeout ? std::min(timeout_, *worker_->longestTimeout) : timeout_;
+    slot_->expect(id, std::move(done));
+    worker_->add(Request{id, slot_, url, accessType_, proxy_, static_cast<long>(timeout.count()),
+                         worker_->maxBody, worker_->caFile});
+  }
+
+  void cancel() noexcept override {
+    if (const std::uint64_t id = slot_->current()) worker_->drop(id);
+    slot_->drop();
+  }
+
+ private:
+  std::shared_ptr<Worker> worker_;
+  std::chrono::milliseconds timeout_;
+  std::int32_t accessType_ = kDirect;
+  std::string proxy_;
+  std::shared_ptr<FetchSlot> slot_ = std::make_shared<FetchSlot>();
+};
+
+CurlTransferFactory::CurlTransferFactory(Post post)
+    : worker_(std::make_shared<Worker>(std::move(post))) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   worker_->multi = curl_multi_init();
   if (!worker_->multi) throw Failure("The transfer component could not be created");
-  worker_->owner = this;
-  worker_->thread =
-      std::thread([worker = worker_.get(), post = post_, self = std::weak_ptr<Worker>(worker_)] {
-        worker->run(post, self);
-      });
+  worker_->thread = std::thread([worker = worker_.get()] { worker->run(); });
 }
 
-CurlTransfer::~CurlTransfer() {
-  {
-    const std::lock_guard<std::mutex> lock(worker_->mutex);
-    worker_->stopping = true;
-  }
-  worker_->wake.notify_one();
-  curl_multi_wakeup(worker_->multi);
-  worker_->thread.join();
-  worker_->owner = nullptr;
-  curl_multi_cleanup(worker_->multi);
+CurlTransferFactory::~CurlTransferFactory() = default;
+
+std::unique_ptr<HttpTransfer> CurlTransferFactory::createTransfer(
+    std::chrono::milliseconds timeout) {
+  return std::make_unique<Transfer>(worker_, timeout);
 }
 
-void CurlTransfer::setAccessType(std::int32_t accessType) {
-  if (accessType != kDirect && accessType != kNamedProxy) {
-    throw Failure("Invalid access type " + std::to_string(accessType));
-  }
-  accessType_ = accessType;
+void CurlTransferFactory::setMaxBody(std::size_t bytes) { worker_->maxBody = bytes; }
+
+void CurlTransferFactory::setCertificateAuthority(std::string pemFile) {
+  worker_->caFile = std::move(pemFile);
 }
 
-void CurlTransfer::setProxy(const std::string& proxy) { proxy_ = proxy; }
-
-void CurlTransfer::OpenURL(const std::string& url, Completion done) {
-  const std::uint64_t id = ++lastId_;
-  current_ = id;
-  done_ = std::move(done);
-  {
-    const std::lock_guard<std::mutex> lock(worker_->mutex);
-    worker_->wanted = id;
-    worker_->next = Request{
-        id, url, accessType_, proxy_, static_cast<long>(timeout_.count()), maxBody_, caFile_};
-  }
-  worker_->wake.notify_one();
-  // A fetch still running is dropped for this one.
-  curl_multi_wakeup(worker_->multi);
-}
-
-void CurlTransfer::cancel() noexcept {
-  current_ = 0;
-  done_ = nullptr;
-  {
-    const std::lock_guard<std::mutex> lock(worker_->mutex);
-    worker_->wanted = 0;
-    worker_->next.reset();
-  }
-  curl_multi_wakeup(worker_->multi);
+void CurlTransferFactory::setLongestTimeout(std::chrono::milliseconds timeout) {
+  worker_->longestTimeout = timeout;
 }
 
 }  // namespace mw

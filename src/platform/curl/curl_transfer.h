@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,52 +10,41 @@
 
 namespace mw {
 
-// The transfer component over libcurl. Each fetch runs on a worker thread of
-// the component's own, so that the window's thread never waits for the
-// network; its completion is handed back through `post`, which runs a task on
-// the window's thread. Access type 1 is truly direct (no proxy from the
-// environment either); 2 goes through the proxy text. Redirects are followed
-// (at most 5, http and https only); a status of 400 or above is a failure
-// named after the status; a body over the size limit is a failure, so that a
-// broken or hostile server cannot exhaust memory. Certificates are checked
-// against the system's store.
-class CurlTransfer final : public HttpTransfer {
+// Transfers over libcurl. One worker thread of the factory's own drives
+// every fetch of every transfer it made, side by side in one multi handle,
+// so that the window's thread never waits for the network; completions are
+// handed back through `post`, which runs a task on the window's thread.
+// Access type 1 is truly direct (no proxy from the environment either); 2
+// goes through the proxy text. Redirects are followed (at most 5, http and
+// https only); a status of 400 or above is a failure named after the status;
+// a body over the size limit is a failure, so that a broken or hostile
+// server cannot exhaust memory. Certificates are checked against the
+// system's store.
+class CurlTransferFactory final : public HttpTransferFactory {
  public:
   using Post = std::function<void(std::function<void()>)>;
 
   static constexpr std::size_t kDefaultMaxBody = 8u * 1024u * 1024u;
-  static constexpr std::chrono::milliseconds kDefaultTimeout{60'000};
 
-  explicit CurlTransfer(Post post);
-  // Cancels the fetch in flight and waits for the worker to end.
-  ~CurlTransfer() override;
+  explicit CurlTransferFactory(Post post);
+  // Drops every fetch in flight and waits for the worker to end, which a
+  // stalled server does not hold up.
+  ~CurlTransferFactory() override;
 
-  void setAccessType(std::int32_t accessType) override;
-  void setProxy(const std::string& proxy) override;
-  void OpenURL(const std::string& url, Completion done) override;
-  void cancel() noexcept override;
+  std::unique_ptr<HttpTransfer> createTransfer(std::chrono::milliseconds timeout) override;
 
-  // For tests: a shorter time-out, a smaller size limit, another authority
-  // than the system's to check certificates against.
-  void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
-  void setMaxBody(std::size_t bytes) { maxBody_ = bytes; }
-  void setCertificateAuthority(std::string pemFile) { caFile_ = std::move(pemFile); }
+  // For tests, before any fetch: a smaller size limit, another authority
+  // than the system's to check certificates against, and a bound on every
+  // transfer's time-out (a test build's server that stalls).
+  void setMaxBody(std::size_t bytes);
+  void setCertificateAuthority(std::string pemFile);
+  void setLongestTimeout(std::chrono::milliseconds timeout);
 
  private:
   struct Worker;
+  class Transfer;
 
-  Post post_;
   std::shared_ptr<Worker> worker_;
-  std::int32_t accessType_ = kDirect;
-  std::string proxy_;
-  std::chrono::milliseconds timeout_ = kDefaultTimeout;
-  std::size_t maxBody_ = kDefaultMaxBody;
-  std::string caFile_;
-  // The fetch whose completion is awaited (0: none) and what it runs; only
-  // the window's thread touches these.
-  std::uint64_t current_ = 0;
-  std::uint64_t lastId_ = 0;
-  Completion done_;
 };
 
 }  // namespace mw
