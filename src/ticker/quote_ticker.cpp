@@ -217,7 +217,8 @@ void QuoteTicker::Impl::refreshed(bool connected, const std::string& operation) 
 }
 
 void QuoteTicker::Impl::start(std::string operation, std::function<void()> done) {
-  // The newest request wins: a fetch still in flight is dropped unlogged.
+  // The feed cycle owns its fetches: a click drops the one still in flight
+  // (a refresh, a retry or an earlier click), unlogged.
   if (fetching) {
     feed.cancel();
     fetching = false;

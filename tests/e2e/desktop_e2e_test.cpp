@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +155,27 @@ void click(GadgetSession& s, std::array<int, 2> p, int button) {
 
 void key(GadgetSession& s, const std::string& name) { s.x().run("xdotool key " + name); }
 
+// Right-clicks at p until a menu opens, and gives it. A right-click that
+// comes while the desktop still closes the last menu (its pointer grab not
+// yet given back) opens nothing; a person clicks again after a moment, and
+// so does this, never while a menu is open.
+std::vector<Box> menuOpenedBy(GadgetSession& s, std::array<int, 2> p) {
+  std::vector<Box> shown;
+  eventually([&] { return menus(s).empty(); }, 5s);
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    click(s, p, 3);
+    const bool opened = eventually(
+        [&] {
+          shown = menus(s);
+          return shown.size() == 1;
+        },
+        1s);
+    // One that came late, or more than one: no second click.
+    if (opened || !(shown = menus(s)).empty()) break;
+  }
+  return shown;
+}
+
 // Presses the left button at p and moves the pointer by (dx, dy) in twenty
 // motion events sent back to back, as a quick hand gives them; the button
 // stays down.
@@ -242,20 +265,17 @@ TEST_F(DesktopE2E, TrayIconBringsBackTheHiddenWindowWhereItWasAndOnTop) {
 
   // The menu's minimize and restore follow the window: each is chosen by its
   // mnemonic, and a disabled one would leave the menu open and do nothing.
-  click(s, icon.centre(), 3);
-  ASSERT_EQ(openMenus(s, 1).size(), 1u) << windowsOnShow(s);
+  ASSERT_EQ(menuOpenedBy(s, icon.centre()).size(), 1u) << windowsOnShow(s);
   key(s, "n");
   ASSERT_TRUE(eventually([&] { return hidden(s) && menus(s).empty(); }));
-  click(s, icon.centre(), 3);
-  ASSERT_EQ(openMenus(s, 1).size(), 1u) << windowsOnShow(s);
+  ASSERT_EQ(menuOpenedBy(s, icon.centre()).size(), 1u) << windowsOnShow(s);
   key(s, "r");
   ASSERT_TRUE(eventually([&] { return s.face().windowVisible && placedAt(s, place); }));
   EXPECT_TRUE(onTop(s));
   EXPECT_TRUE(eventually([&] { return menus(s).empty(); }));
   // Restore is disabled again: its key leaves the menu open, and minimize,
   // chosen next in the same menu, still hides the window.
-  click(s, icon.centre(), 3);
-  ASSERT_EQ(openMenus(s, 1).size(), 1u) << windowsOnShow(s);
+  ASSERT_EQ(menuOpenedBy(s, icon.centre()).size(), 1u) << windowsOnShow(s);
   key(s, "r");
   key(s, "n");
   EXPECT_TRUE(eventually([&] { return hidden(s); }));
@@ -263,8 +283,7 @@ TEST_F(DesktopE2E, TrayIconBringsBackTheHiddenWindowWhereItWasAndOnTop) {
 
 TEST_F(DesktopE2E, RightClickOnTheFaceOrTheTrayIconOpensTheMenuAtThePointer) {
   const std::array<int, 2> pointer = onFace(s.windowGeometry(), kBackground);
-  click(s, pointer, 3);
-  const std::vector<Box> fromFace = openMenus(s, 1);
+  const std::vector<Box> fromFace = menuOpenedBy(s, pointer);
   ASSERT_EQ(fromFace.size(), 1u) << windowsOnShow(s);
   const Box& menu = fromFace[0];
   // Qt keeps it on the screen, so a corner of it sits at the pointer.
@@ -281,8 +300,7 @@ TEST_F(DesktopE2E, RightClickOnTheFaceOrTheTrayIconOpensTheMenuAtThePointer) {
 
   const Box icon = theTrayIcon(s);
   ASSERT_FALSE(icon.id.empty());
-  click(s, icon.centre(), 3);
-  const std::vector<Box> fromTray = openMenus(s, 1);
+  const std::vector<Box> fromTray = menuOpenedBy(s, icon.centre());
   ASSERT_EQ(fromTray.size(), 1u);
   // The same item set; above the panel the pointer is on.
   EXPECT_EQ(fromTray[0].width, menu.width);
@@ -304,8 +322,7 @@ TEST_F(DesktopE2E, RightClickOnTheFaceOrTheTrayIconOpensTheMenuAtThePointer) {
 }
 
 TEST_F(DesktopE2E, LinksHandTheExchangePagesToTheBrowser) {
-  click(s, onFace(s.windowGeometry(), kBackground), 3);
-  const std::vector<Box> top = openMenus(s, 1);
+  const std::vector<Box> top = menuOpenedBy(s, onFace(s.windowGeometry(), kBackground));
   ASSERT_EQ(top.size(), 1u);
   // "Quick Links", the second row, opens its submenu with the first link,
   // "Market Data", active.
@@ -329,8 +346,8 @@ TEST_F(DesktopE2E, LinksHandTheExchangePagesToTheBrowser) {
   EXPECT_TRUE(eventually([&] { return menus(s).empty(); }));
 
   // The first row, the exchange's site, by the keyboard.
-  click(s, onFace(s.windowGeometry(), kBackground), 3);
-  ASSERT_EQ(openMenus(s, 1).size(), 1u) << windowsOnShow(s);
+  ASSERT_EQ(menuOpenedBy(s, onFace(s.windowGeometry(), kBackground)).size(), 1u)
+      << windowsOnShow(s);
   key(s, "Down");
   key(s, "Return");
   ASSERT_TRUE(eventually([&] { return lines(s.file("opened.txt")).size() == 2; }));
@@ -350,8 +367,7 @@ TEST_F(DesktopE2E, LinksHandTheExchangePagesToTheBrowser) {
 TEST_F(DesktopE2E, ExitEndsTheProgramAndTakesTheIconAway) {
   const Box icon = theTrayIcon(s);
   ASSERT_FALSE(icon.id.empty());
-  click(s, icon.centre(), 3);
-  ASSERT_EQ(openMenus(s, 1).size(), 1u) << windowsOnShow(s);
+  ASSERT_EQ(menuOpenedBy(s, icon.centre()).size(), 1u) << windowsOnShow(s);
   key(s, "x");
   int status = -1;
   ASSERT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 10s));
@@ -414,15 +430,14 @@ std::size_t feedRequests(GadgetSession& s) {
 }
 
 // Exit through the tray's menu; the program must not wait for a fetch.
-void exitThroughTheTray(GadgetSession& s) {
+void exitThroughTheTray(GadgetSession& s, std::chrono::milliseconds limit = 3s) {
   const Box icon = theTrayIcon(s);
   ASSERT_FALSE(icon.id.empty());
-  click(s, icon.centre(), 3);
-  ASSERT_EQ(openMenus(s, 1).size(), 1u) << windowsOnShow(s);
+  ASSERT_EQ(menuOpenedBy(s, icon.centre()).size(), 1u) << windowsOnShow(s);
   key(s, "x");
   int status = -1;
   // Far below the transfer's 60-second time-out: the stalled fetch is dropped.
-  ASSERT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 3s));
+  ASSERT_TRUE(eventually([&] { return s.gadget().exited(&status); }, limit));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_TRUE(eventually([&] { return trayIcons(s).empty(); }));
 }
@@ -449,8 +464,8 @@ TEST_F(DesktopE2E, TheWindowAnswersWhileAFeedFetchWaitsOnAStalledServer) {
       5s))
       << "snapped back to " << s.windowGeometry()[0] << "," << s.windowGeometry()[1];
 
-  click(s, onFace(s.windowGeometry(), kBackground), 3);
-  ASSERT_EQ(openMenus(s, 1).size(), 1u) << windowsOnShow(s);
+  ASSERT_EQ(menuOpenedBy(s, onFace(s.windowGeometry(), kBackground)).size(), 1u)
+      << windowsOnShow(s);
   key(s, "Escape");
   ASSERT_TRUE(eventually([&] { return menus(s).empty(); }));
 
@@ -486,6 +501,118 @@ TEST(DesktopStallE2E, TheWindowAnswersWhileTheConfigurationIsOnItsWay) {
   ASSERT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 3s));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(s.requests(), std::vector<std::string>{"GET /quellam/mwconfig.xml"});
+}
+
+// The middle of the EUR button (44, 45, 27 x 13 pixels).
+constexpr std::array<int, 2> kEurButton = {57, 51};
+
+std::vector<std::string> feedRequestsFor(GadgetSession& s, const std::string& currency) {
+  std::vector<std::string> out;
+  for (const std::string& r : s.requests()) {
+    if (contains(r, "/quellam/marketwatch") && r.ends_with("cur=" + currency)) out.push_back(r);
+  }
+  return out;
+}
+
+bool showsCurrency(const FaceState& f, const std::string& currency) {
+  return connected(f) && f["lblFooterDate"].content == "(" + currency + "INR)";
+}
+
+// Every daily log file of the gadget's folder, one after the other.
+std::string logText(const GadgetSession& s) {
+  std::string text;
+  for (const auto& entry : std::filesystem::directory_iterator(s.dir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("AppLog_")) text += s.file(name);
+  }
+  return text;
+}
+
+bool errorLook(const FaceState& f) {
+  return f.valid && f["lblConnectionStatus"].visible &&
+         f["lblConnectionStatus"].content == "Error in Connection..." && !f["lblContract"].visible;
+}
+
+// A click on a currency while the configuration is on its way belongs to no
+// fetch of the start-up: the whole start-up runs, then the click.
+TEST(FetchOwnersE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheStartup) {
+  GadgetSession s({.simulatorArgs = {"--fault", "config=delay=3000"}});
+  ASSERT_TRUE(eventually([&] { return placedAt(s, kHome); })) << s.file("gadget-0.out");
+  ASSERT_TRUE(eventually([&] { return s.requests().size() == 1; }));
+  ASSERT_TRUE(eventually(
+      [&] { return s.face()["lblConnectionStatus"].content == "Trying to connect..."; }));
+  click(s, onFace(s.windowGeometry(), kEurButton), 1);
+
+  ASSERT_TRUE(eventually([&] { return showsCurrency(s.face(), "EUR"); }, 15s))
+      << s.file("gadget-0.out");
+  const std::vector<std::string> expected = {
+      "GET /quellam/mwconfig.xml",
+      "GET /quellam/message.txt",
+      "GET /quellam/version.txt",
+      "GET /quellam/marketwatch?app=kovap&cur=USD",
+      "GET /quellam/marketwatch?app=kovap&cur=USD",
+      "GET /quellam/marketwatch?app=kovap&cur=EUR",
+  };
+  const std::vector<std::string> requests = s.requests();
+  ASSERT_GE(requests.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 6), expected);
+
+  EXPECT_EQ(menuOpenedBy(s, onFace(s.windowGeometry(), kBackground)).size(), 1u)
+      << windowsOnShow(s);
+  key(s, "Escape");
+}
+
+// A quote must not look live for long when it is not: a feed fetch that
+// stalls fails after 15 s, shows the error look, and the retries take over.
+TEST(FetchOwnersE2E, AStalledFeedShowsTheErrorLookWithinSixteenSecondsAndRecovers) {
+  GadgetSession s({});
+  ASSERT_TRUE(eventually([&] { return connected(s.face()); })) << s.file("gadget-0.out");
+  const std::size_t before = feedRequests(s);
+  s.control("fault?doc=feed&kind=stall");
+  ASSERT_TRUE(eventually([&] { return feedRequests(s) > before; }, 10s));
+  const auto stalled = std::chrono::steady_clock::now();
+  ASSERT_TRUE(eventually([&] { return errorLook(s.face()); }, 17s));
+  const auto waited = std::chrono::steady_clock::now() - stalled;
+  EXPECT_LE(waited, 16s);
+  EXPECT_GE(waited, 14s) << "the fetch failed before its time-out";
+  EXPECT_TRUE(contains(logText(s), "GetConnectionStatus : ")) << logText(s);
+
+  // The retries come every reconnection period (800 ms here) and bring the
+  // quotes back once the server answers again.
+  s.control("clear");
+  ASSERT_TRUE(eventually([&] { return connected(s.face()); }, 5s));
+}
+
+// A click while a refresh waits drops that refresh; the click's own fetch
+// failing leaves the retries running, and they recover with the feed.
+TEST(FetchOwnersE2E, AClickDuringASlowRefreshThatEndsInA503KeepsPolling) {
+  GadgetSession s({});
+  ASSERT_TRUE(eventually([&] { return connected(s.face()); })) << s.file("gadget-0.out");
+  s.control("fault?doc=feed&kind=late503=4000");
+  const std::size_t before = feedRequests(s);
+  ASSERT_TRUE(eventually([&] { return feedRequests(s) > before; }, 10s));
+  click(s, onFace(s.windowGeometry(), kEurButton), 1);
+  ASSERT_TRUE(eventually([&] { return !feedRequestsFor(s, "EUR").empty(); }, 5s));
+  ASSERT_TRUE(eventually([&] { return errorLook(s.face()); }, 10s));
+
+  // Retries every 800 ms, each answered 4 s late: the polling goes on.
+  const std::size_t retries = feedRequestsFor(s, "EUR").size();
+  EXPECT_TRUE(eventually([&] { return feedRequestsFor(s, "EUR").size() >= retries + 2; }, 15s));
+  s.control("clear");
+  EXPECT_TRUE(eventually([&] { return showsCurrency(s.face(), "EUR"); }, 10s));
+}
+
+// A fetch whose body the server holds open is dropped at once: the click's
+// fetch goes out, and Exit ends the program, without waiting for it.
+TEST(FetchOwnersE2E, AFetchWhoseBodyIsHeldOpenHoldsUpNeitherAClickNorExit) {
+  GadgetSession s({});
+  ASSERT_TRUE(eventually([&] { return connected(s.face()); })) << s.file("gadget-0.out");
+  s.control("fault?doc=feed&kind=hold-body");
+  const std::size_t before = feedRequests(s);
+  ASSERT_TRUE(eventually([&] { return feedRequests(s) > before; }, 10s));
+  click(s, onFace(s.windowGeometry(), kEurButton), 1);
+  EXPECT_TRUE(eventually([&] { return !feedRequestsFor(s, "EUR").empty(); }, 1s));
+  exitThroughTheTray(s, 1s);
 }
 
 }  // namespace

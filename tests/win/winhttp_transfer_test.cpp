@@ -83,7 +83,7 @@ int closedPort() {
   return port;
 }
 
-class WinHttpTransferTest : public test::TransferFixture<WinHttpTransfer> {
+class WinHttpTransferTest : public test::TransferFixture<WinHttpTransferFactory> {
  protected:
   void SetUp() override {
     sim_ = environment("MW_TEST_SIM_URL");
@@ -107,9 +107,9 @@ TEST_F(WinHttpTransferTest, MeetsTheSharedCases) {
   expectTheSharedCases("http://127.0.0.1:" + std::to_string(port));
 }
 
-TEST_F(WinHttpTransferTest, CancelledOrOvertakenFetchNeverCompletes) {
-  expectACancelledOrOvertakenFetchNeverCompletes();
-}
+TEST_F(WinHttpTransferTest, DroppedFetchNeverCompletes) { expectADroppedFetchNeverCompletes(); }
+
+TEST_F(WinHttpTransferTest, OwnersFetchSideBySide) { expectOwnersToFetchSideBySide(); }
 
 TEST_F(WinHttpTransferTest, DestroyedDuringAStalledFetchEndsAtOnce) {
   expectDestroyedDuringAStalledFetchToEndAtOnce();
@@ -121,7 +121,7 @@ TEST_F(WinHttpTransferTest, EvenAnAddressRefusedAtOnceCompletesThroughTheQueue) 
   for (const std::string address : {"file:///c:/windows/win.ini", "http://", "no address"}) {
     SCOPED_TRACE(address);
     std::optional<FetchResult> result;
-    transfer.OpenURL(address, [&](FetchResult r) { result = std::move(r); });
+    transfer->OpenURL(address, [&](FetchResult r) { result = std::move(r); });
     EXPECT_FALSE(result.has_value());
     ASSERT_TRUE(loop.runUntil([&] { return result.has_value(); }, 10s));
     EXPECT_FALSE(result->ok);
@@ -131,7 +131,7 @@ TEST_F(WinHttpTransferTest, EvenAnAddressRefusedAtOnceCompletesThroughTheQueue) 
 
 TEST_F(WinHttpTransferTest, AccessTypesOtherThanDirectOrNamedProxyAreRefused) {
   for (const std::int32_t type : {0, 3, -1}) {
-    EXPECT_THROW(transfer.setAccessType(type), Failure) << type;
+    EXPECT_THROW(transfer->setAccessType(type), Failure) << type;
   }
 }
 
@@ -139,18 +139,18 @@ TEST_F(WinHttpTransferTest, AccessTypesOtherThanDirectOrNamedProxyAreRefused) {
 // when asked for, so one that does not answer makes the fetch fail.
 TEST_F(WinHttpTransferTest, DirectIgnoresTheProxyThatANamedProxyFetchUses) {
   const std::string deadProxy = "127.0.0.1:" + std::to_string(closedPort());
-  transfer.setProxy(deadProxy);
-  transfer.setAccessType(HttpTransfer::kDirect);
+  transfer->setProxy(deadProxy);
+  transfer->setAccessType(HttpTransfer::kDirect);
   const FetchResult direct = fetched(url("/quellam/mwconfig.xml"));
   ASSERT_TRUE(direct.ok) << direct.failure;
   EXPECT_NE(direct.body.find("<MWURL>"), std::string::npos);
 
-  transfer.setAccessType(HttpTransfer::kNamedProxy);
+  transfer->setAccessType(HttpTransfer::kNamedProxy);
   const std::string dead = failureOf(url("/quellam/mwconfig.xml"));
   EXPECT_NE(dead.find("onnect"), std::string::npos) << dead;
 
   // A proxy text that names no proxy makes the fetch fail too.
-  transfer.setProxy(":");
+  transfer->setProxy(":");
   const std::string what = failureOf(url("/quellam/message.txt"));
   EXPECT_NE(what, "(no failure)");
   EXPECT_NE(what, "(no completion)");
@@ -161,8 +161,8 @@ TEST_F(WinHttpTransferTest, DirectIgnoresTheProxyThatANamedProxyFetchUses) {
 TEST_F(WinHttpTransferTest, NamedProxyCarriesTheRequest) {
   const std::string proxy = environment("MW_TEST_PROXY");
   if (proxy.empty()) GTEST_SKIP() << "MW_TEST_PROXY names no running tinyproxy";
-  transfer.setAccessType(HttpTransfer::kNamedProxy);
-  transfer.setProxy(proxy);
+  transfer->setAccessType(HttpTransfer::kNamedProxy);
+  transfer->setProxy(proxy);
   control("reset-log");
   const FetchResult r = fetched(url("/quellam/version.txt?through=proxy"));
   ASSERT_TRUE(r.ok) << r.failure;
@@ -171,7 +171,7 @@ TEST_F(WinHttpTransferTest, NamedProxyCarriesTheRequest) {
 
   const std::string unknown = failureOf("http://mw-no-such-host.invalid/quellam/version.txt");
   EXPECT_EQ(unknown.rfind("HTTP 5", 0), 0u) << unknown;
-  transfer.setAccessType(HttpTransfer::kDirect);
+  transfer->setAccessType(HttpTransfer::kDirect);
   const std::string direct = failureOf("http://mw-no-such-host.invalid/quellam/version.txt");
   EXPECT_NE(direct.rfind("HTTP ", 0), 0u) << direct;
 }
@@ -190,7 +190,7 @@ bool underWine() {
   return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
-// One session serves the transfer's fetches, so Windows can answer each
+// One session serves the transfers' fetches, so Windows can answer each
 // refresh on the connection of the one before. Wine 8's WinHTTP reads freed
 // memory when a connection it keeps alive expires, so there every fetch comes
 // on a connection of its own and none is kept.

@@ -364,5 +364,115 @@ TEST(WineE2E, TheProxyFromTheRegistryCarriesEveryFetch) {
   EXPECT_TRUE(contains(log, target + "/quellam/marketwatch?app=kovap&cur=USD")) << log;
 }
 
+// Every fetch belongs to the step that asked for it, as on Linux
+// (tests/e2e/desktop_e2e_test.cpp, FetchOwnersE2E).
+std::vector<std::string> feedRequestsFor(const WineSession& s, const std::string& currency) {
+  std::vector<std::string> out;
+  for (const std::string& r : s.requests()) {
+    if (contains(r, "/quellam/marketwatch") && r.ends_with("cur=" + currency)) out.push_back(r);
+  }
+  return out;
+}
+
+bool showsCurrency(const FaceState& f, const std::string& currency) {
+  return connected(f) && f["lblFooterDate"].content == "(" + currency + "INR)";
+}
+
+bool errorLook(const FaceState& f) {
+  return f.valid && f["lblConnectionStatus"].visible &&
+         f["lblConnectionStatus"].content == "Error in Connection..." && !f["lblContract"].visible;
+}
+
+// The EUR button's centre: (44 + 13, 45 + 6) on the face.
+void clickEur(WineSession& s) {
+  const auto g = s.windowGeometry();
+  s.click(g[0] + 57, g[1] + 51);
+}
+
+TEST(WineE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheStartup) {
+  WineSession s({.simulatorArgs = {"--fault", "config=delay=3000"}});
+  ASSERT_TRUE(eventually(
+      [&] {
+        return placedAt(s, {kHome[0], kHome[1]});
+      },
+      30s))
+      << s.file("gadget-0.out");
+  ASSERT_TRUE(eventually([&] { return s.requests().size() == 1; }));
+  ASSERT_TRUE(eventually(
+      [&] { return s.face()["lblConnectionStatus"].content == "Trying to connect..."; }));
+  clickEur(s);
+
+  ASSERT_TRUE(eventually([&] { return showsCurrency(s.face(), "EUR"); }, 20s))
+      << s.file("gadget-0.out");
+  const std::vector<std::string> expected = {
+      "GET /quellam/mwconfig.xml",
+      "GET /quellam/message.txt",
+      "GET /quellam/version.txt",
+      "GET /quellam/marketwatch?app=kovap&cur=USD",
+      "GET /quellam/marketwatch?app=kovap&cur=USD",
+      "GET /quellam/marketwatch?app=kovap&cur=EUR",
+  };
+  const std::vector<std::string> requests = s.requests();
+  ASSERT_GE(requests.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 6), expected);
+
+  const auto g = s.windowGeometry();
+  s.click(g[0] + kBackground[0], g[1] + kBackground[1], 3);
+  EXPECT_EQ(openMenus(s, 1).size(), 1u);
+  key(s, "Escape");
+}
+
+TEST(WineE2E, AStalledFeedShowsTheErrorLookWithinSixteenSecondsAndRecovers) {
+  WineSession s({});
+  ASSERT_TRUE(eventually([&] { return connected(s.face()); }, 30s)) << s.file("gadget-0.out");
+  const std::size_t before = feedRequestsFor(s, "USD").size();
+  s.control("fault?doc=feed&kind=stall");
+  ASSERT_TRUE(eventually([&] { return feedRequestsFor(s, "USD").size() > before; }, 10s));
+  const auto stalled = std::chrono::steady_clock::now();
+  ASSERT_TRUE(eventually([&] { return errorLook(s.face()); }, 17s));
+  const auto waited = std::chrono::steady_clock::now() - stalled;
+  EXPECT_LE(waited, 16s);
+  EXPECT_GE(waited, 14s) << "the fetch failed before its time-out";
+  s.control("clear");
+  EXPECT_TRUE(eventually([&] { return connected(s.face()); }, 10s));
+}
+
+TEST(WineE2E, AClickDuringASlowRefreshThatEndsInA503KeepsPolling) {
+  WineSession s({});
+  ASSERT_TRUE(eventually([&] { return connected(s.face()); }, 30s)) << s.file("gadget-0.out");
+  s.control("fault?doc=feed&kind=late503=4000");
+  const std::size_t before = feedRequestsFor(s, "USD").size();
+  ASSERT_TRUE(eventually([&] { return feedRequestsFor(s, "USD").size() > before; }, 10s));
+  clickEur(s);
+  ASSERT_TRUE(eventually([&] { return !feedRequestsFor(s, "EUR").empty(); }, 5s));
+  ASSERT_TRUE(eventually([&] { return errorLook(s.face()); }, 10s));
+  const std::size_t retries = feedRequestsFor(s, "EUR").size();
+  EXPECT_TRUE(eventually([&] { return feedRequestsFor(s, "EUR").size() >= retries + 2; }, 15s));
+  s.control("clear");
+  EXPECT_TRUE(eventually([&] { return showsCurrency(s.face(), "EUR"); }, 10s));
+}
+
+// Dropping a fetch whose body the server holds open waits for nothing: the
+// click's fetch goes out and Exit ends the program at once.
+TEST(WineE2E, AFetchWhoseBodyIsHeldOpenHoldsUpNeitherAClickNorExit) {
+  WineSession s({});
+  ASSERT_TRUE(eventually([&] { return connected(s.face()); }, 30s)) << s.file("gadget-0.out");
+  s.control("fault?doc=feed&kind=hold-body");
+  const std::size_t before = feedRequestsFor(s, "USD").size();
+  ASSERT_TRUE(eventually([&] { return feedRequestsFor(s, "USD").size() > before; }, 10s));
+  clickEur(s);
+  EXPECT_TRUE(eventually([&] { return !feedRequestsFor(s, "EUR").empty(); }, 1s));
+
+  const Box icon = theTrayIcon(s);
+  ASSERT_FALSE(icon.id.empty());
+  s.click(icon.centre()[0], icon.centre()[1], 3);
+  ASSERT_EQ(openMenus(s, 1).size(), 1u);
+  key(s, "x");
+  int status = -1;
+  EXPECT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 1s));
+  EXPECT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 10s));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 }  // namespace
 }  // namespace mw

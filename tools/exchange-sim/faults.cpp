@@ -24,7 +24,7 @@ struct KindInfo {
 
 // The parser and the help text both read this table, so that every fault the
 // server takes is described and no description outlives its fault.
-constexpr std::array<KindInfo, 23> kKinds{{
+constexpr std::array<KindInfo, 25> kKinds{{
     {"none", FaultKind::none, Argument::none, Docs::any, "the normal answer (clears the fault)"},
     {"html", FaultKind::html, Argument::none, Docs::any,
      "200 with an error page opening \"<html>\""},
@@ -42,6 +42,10 @@ constexpr std::array<KindInfo, 23> kKinds{{
      "headers and half the body, then the connection closed"},
     {"stall", FaultKind::stall, Argument::none, Docs::any,
      "held without a byte until the fault changes, then closed"},
+    {"hold-body", FaultKind::holdBody, Argument::none, Docs::any,
+     "headers and half the body, then held until the fault changes, then closed"},
+    {"late503=MS", FaultKind::late503, Argument::milliseconds, Docs::any,
+     "503 with a plain-text body, MS milliseconds late"},
     {"redirect-loop", FaultKind::redirectLoop, Argument::none, Docs::any,
      "302 back to the same address, for ever"},
     {"garbage", FaultKind::garbage, Argument::none, Docs::any,

@@ -37,6 +37,8 @@ enum class FaultKind {
   huge,
   hugeField,
   manyRows,
+  holdBody,
+  late503,
 };
 
 struct Fault {

@@ -131,11 +131,11 @@ void Simulator::waitOrStop(std::chrono::milliseconds delay) {
   changed_.wait_for(lock, delay, [this] { return stopped_; });
 }
 
-void Simulator::waitWhileStalled(Doc doc, std::chrono::milliseconds limit) {
+void Simulator::waitWhile(Doc doc, FaultKind kind, std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, limit, [&] {
     const auto found = settings_.faults.find(doc);
-    return stopped_ || found == settings_.faults.end() || found->second.kind != FaultKind::stall;
+    return stopped_ || found == settings_.faults.end() || found->second.kind != kind;
   });
 }
 
@@ -184,8 +184,26 @@ void Simulator::answer(Doc doc, const httplib::Request& req, httplib::Response& 
       return;
     }
     case FaultKind::stall:
-      waitWhileStalled(doc, kStallLimit);
+      waitWhile(doc, FaultKind::stall, kStallLimit);
       abandonConnection(req);
+      return;
+    case FaultKind::holdBody: {
+      // The headers promise the whole body; half of it comes, then nothing
+      // until the fault changes, then the end.
+      auto whole = std::make_shared<std::string>(body(Fault{}));
+      res.set_content_provider(
+          whole->size(), contentType,
+          [this, doc, whole](std::size_t, std::size_t, httplib::DataSink& sink) {
+            sink.write(whole->data(), whole->size() / 2);
+            waitWhile(doc, FaultKind::holdBody, kStallLimit);
+            return false;
+          });
+      return;
+    }
+    case FaultKind::late503:
+      waitOrStop(fault.delay);
+      res.status = 503;
+      res.set_content("Service Unavailable\n", kText);
       return;
     case FaultKind::status503:
       res.status = 503;

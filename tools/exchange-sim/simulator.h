@@ -60,7 +60,8 @@ class Simulator {
   void waitOrStop(std::chrono::milliseconds delay);
   // Holds a stalled answer until the document's fault changes, the server
   // stops or the time is up.
-  void waitWhileStalled(Doc doc, std::chrono::milliseconds limit);
+  // Until the document's fault is no longer `kind` (or the limit).
+  void waitWhile(Doc doc, FaultKind kind, std::chrono::milliseconds limit);
 
   void controlFault(const httplib::Request& req, httplib::Response& res);
   void controlSet(const httplib::Request& req, httplib::Response& res);

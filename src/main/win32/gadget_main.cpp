@@ -50,8 +50,8 @@ int runGadget(const std::string& configUrl, const std::function<void(GadgetWindo
   Win32PopupMenuFactory menus;
   Win32MessageBox messageBox([&window] { return window.hwnd(); });
   // Transfers complete on the window's thread, through its message queue.
-  WinHttpTransfer http(windowThread.poster());
-  if (transfer.timeout) http.setTimeout(*transfer.timeout);
+  WinHttpTransferFactory http(windowThread.poster());
+  if (transfer.timeout) http.setLongestTimeout(*transfer.timeout);
   SystemServices system = makeSystemServices();
   XmlLiteReader xml;
   WinFileSystem fileSystem;
@@ -88,7 +88,6 @@ int runGadget(const std::string& configUrl, const std::function<void(GadgetWindo
     DispatchMessageW(&message);
   }
   const int rc = got == 0 ? static_cast<int>(message.wParam) : 1;
-  http.cancel();
   window.setEvents(nullptr);
   // Without its configuration the gadget could not run: a failure to whoever
   // started it, such as the logon's Run key.

@@ -4,16 +4,20 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/fetch_slot.h"
 #include "platform/winhttp/winhttp_text.h"
 
 // Why WinHTTP's asynchronous mode rather than a worker thread of our own that
@@ -227,8 +231,8 @@ bool keepAliveIsSafe() {
 
 // A WinHTTP session and what it was opened with. WinHTTP keeps the
 // connections it may reuse per session. The handle is closed with the last
-// owner: the component, or a fetch that outlives a change of proxy.
-struct WinHttpTransfer::Session {
+// owner: the factory, or a fetch that outlives a change of proxy.
+struct WinHttpTransferFactory::Session {
   Session(std::int32_t type, std::string text);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -242,27 +246,44 @@ struct WinHttpTransfer::Session {
   DWORD error = ERROR_SUCCESS;  // why there is no handle
 };
 
-struct WinHttpTransfer::Shared {
+// What the factory and its fetches share.
+struct WinHttpTransferFactory::Shared {
   explicit Shared(Post p) : post(std::move(p)) {}
   std::mutex mutex;
   Post post;
-  // False once the component is gone: nothing is posted after that, so that
-  // the window's queue may go right after the component.
+  // False once the factory is gone: nothing is posted after that, so that
+  // the window's queue may go right after the factory.
   bool open = true;
-  // Only the window's thread reads or writes it.
-  WinHttpTransfer* owner = nullptr;
+
+  // Only the window's thread touches these.
+  std::shared_ptr<Session> session;
+  std::uint64_t lastId = 0;
+  std::size_t maxBody = kDefaultMaxBody;
+  std::optional<std::chrono::milliseconds> longestTimeout;
+
+  // The session for that access type and proxy, made when first needed or
+  // when either has changed; one whose handle could not be made is tried
+  // again with the next fetch.
+  std::shared_ptr<Session> sessionFor(std::int32_t accessType, const std::string& proxy) {
+    if (!session || !session->handle || session->accessType != accessType ||
+        session->proxy != proxy) {
+      session = std::make_shared<Session>(accessType, proxy);
+    }
+    return session;
+  }
 };
 
 // One fetch. WinHTTP names it to the callback by the request's context value;
 // it keeps itself alive (`self`) until WinHTTP has let go of the request,
 // which is the last notification WinHTTP sends for it.
-struct WinHttpTransfer::Fetch : std::enable_shared_from_this<Fetch> {
+struct WinHttpTransferFactory::Fetch : std::enable_shared_from_this<Fetch> {
   Fetch() = default;
   Fetch(const Fetch&) = delete;
   Fetch& operator=(const Fetch&) = delete;
   ~Fetch();
 
   std::shared_ptr<Shared> shared;
+  std::weak_ptr<FetchSlot> slot;
   std::uint64_t id = 0;
   std::string url;
   std::shared_ptr<Session> session;
@@ -270,12 +291,21 @@ struct WinHttpTransfer::Fetch : std::enable_shared_from_this<Fetch> {
   std::chrono::milliseconds timeout{0};
   std::size_t maxBody = 0;
 
+  // Set by the window's thread when the owner no longer wants the result;
+  // read by WinHTTP's threads, which then post nothing.
+  std::atomic<bool> dropped{false};
+
   // Recursive: WinHTTP may call back on the calling thread before a call
-  // returns (a read whose data is already there).
+  // returns (a read whose data is already there). The window's thread takes
+  // it only to start the fetch, never to drop it: under Wine a call made in
+  // a callback may wait on the network while it is held.
   std::recursive_mutex mutex;
   // True once the result is out or the fetch is dropped: from then on no call
   // is made with the handles, and they are closed once.
   bool closed = false;
+  // The request is on its way: from then on WinHTTP's notifications carry
+  // the fetch, and the window's thread leaves its handles to them.
+  bool sent = false;
   HINTERNET connect = nullptr;
   HINTERNET request = nullptr;
   std::shared_ptr<Fetch> self;
@@ -291,11 +321,15 @@ struct WinHttpTransfer::Fetch : std::enable_shared_from_this<Fetch> {
   DWORD secureFlags = 0;
 
   void start();
+  // From the window's thread: returns at once, the handles are closed on a
+  // thread of the system's pool.
+  void drop() noexcept;
   void abort() noexcept;
   void closeHandles() noexcept;
   static void CALLBACK onStatus(HINTERNET handle, DWORD_PTR context, DWORD code, LPVOID info,
                                 DWORD length);
   static void CALLBACK onDeadline(PTP_CALLBACK_INSTANCE instance, PVOID context, PTP_TIMER);
+  static void CALLBACK onDropped(PTP_CALLBACK_INSTANCE instance, PVOID context);
 
  private:
   void handle(DWORD code, LPVOID info, DWORD length);
@@ -303,18 +337,19 @@ struct WinHttpTransfer::Fetch : std::enable_shared_from_this<Fetch> {
   std::string timedOut() const;
   void receive();
   void onHeaders();
-  void read();
+  void queryData();
+  void onDataAvailable(DWORD available);
   void onRead(DWORD length);
   void onEnd();
   void fail(DWORD error);
   void finish(FetchResult result);
 };
 
-WinHttpTransfer::Session::Session(std::int32_t type, std::string text)
+WinHttpTransferFactory::Session::Session(std::int32_t type, std::string text)
     : accessType(type), proxy(std::move(text)) {
   // Direct means direct: no proxy of the system's settings either. An empty
   // proxy text names no proxy, as for the libcurl binding.
-  const bool viaProxy = accessType == kNamedProxy && !proxy.empty();
+  const bool viaProxy = accessType == HttpTransfer::kNamedProxy && !proxy.empty();
   const std::wstring proxyName = winhttp::widen(proxy);
   handle = WinHttpOpen(L"ZeloraMarketWatch",
                        viaProxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
@@ -333,7 +368,7 @@ WinHttpTransfer::Session::Session(std::int32_t type, std::string text)
   }
 }
 
-void WinHttpTransfer::Fetch::start() {
+void WinHttpTransferFactory::Fetch::start() {
   const std::lock_guard<std::recursive_mutex> lock(mutex);
   const std::string scheme = schemeOf(url);
   if (!fetchable(scheme)) return finish(FetchResult{false, {}, unsupported(url)});
@@ -394,14 +429,15 @@ void WinHttpTransfer::Fetch::start() {
   if (!armTimeouts()) return;
   if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
                           reinterpret_cast<DWORD_PTR>(me))) {
-    fail(GetLastError());
+    return fail(GetLastError());
   }
+  sent = true;
 }
 
 // Each step of WinHTTP gets the time left of the whole fetch as its own
 // time-out; the timer cuts what that leaves over (a step of WinHTTP may be
 // several: a redirect's connection, request and answer).
-bool WinHttpTransfer::Fetch::armTimeouts() {
+bool WinHttpTransferFactory::Fetch::armTimeouts() {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());
   if (left.count() <= 0) {
@@ -420,7 +456,7 @@ bool WinHttpTransfer::Fetch::armTimeouts() {
   return true;
 }
 
-WinHttpTransfer::Fetch::~Fetch() {
+WinHttpTransferFactory::Fetch::~Fetch() {
   if (!timer) return;
   // Waits for a deadline that is being handled elsewhere: a short step.
   SetThreadpoolTimer(timer, nullptr, 0, 0);
@@ -428,8 +464,8 @@ WinHttpTransfer::Fetch::~Fetch() {
   CloseThreadpoolTimer(timer);
 }
 
-void CALLBACK WinHttpTransfer::Fetch::onDeadline(PTP_CALLBACK_INSTANCE instance, PVOID context,
-                                                 PTP_TIMER) {
+void CALLBACK WinHttpTransferFactory::Fetch::onDeadline(PTP_CALLBACK_INSTANCE instance,
+                                                        PVOID context, PTP_TIMER) {
   // The fetch is alive while its destructor has not waited for this call;
   // a fetch already ending gives nothing here.
   const std::shared_ptr<Fetch> keep = static_cast<Fetch*>(context)->weak_from_this().lock();
@@ -448,8 +484,8 @@ void CALLBACK WinHttpTransfer::Fetch::onDeadline(PTP_CALLBACK_INSTANCE instance,
   }
 }
 
-void CALLBACK WinHttpTransfer::Fetch::onStatus(HINTERNET, DWORD_PTR context, DWORD code,
-                                               LPVOID info, DWORD length) {
+void CALLBACK WinHttpTransferFactory::Fetch::onStatus(HINTERNET, DWORD_PTR context, DWORD code,
+                                                      LPVOID info, DWORD length) {
   // The session's and the connection's notifications carry no context.
   auto* fetch = reinterpret_cast<Fetch*>(context);
   if (!fetch) return;
@@ -464,6 +500,7 @@ void CALLBACK WinHttpTransfer::Fetch::onStatus(HINTERNET, DWORD_PTR context, DWO
   switch (code) {
     case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
     case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
     case WINHTTP_CALLBACK_STATUS_REDIRECT:
     case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
@@ -488,13 +525,16 @@ void CALLBACK WinHttpTransfer::Fetch::onStatus(HINTERNET, DWORD_PTR context, DWO
   }
 }
 
-void WinHttpTransfer::Fetch::handle(DWORD code, LPVOID info, DWORD length) {
+void WinHttpTransferFactory::Fetch::handle(DWORD code, LPVOID info, DWORD length) {
   switch (code) {
     case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
       receive();
       return;
     case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
       onHeaders();
+      return;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+      onDataAvailable(info && length >= sizeof(DWORD) ? *static_cast<const DWORD*>(info) : 0);
       return;
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
       onRead(length);
@@ -526,12 +566,12 @@ void WinHttpTransfer::Fetch::handle(DWORD code, LPVOID info, DWORD length) {
   }
 }
 
-void WinHttpTransfer::Fetch::receive() {
+void WinHttpTransferFactory::Fetch::receive() {
   if (!armTimeouts()) return;
   if (!WinHttpReceiveResponse(request, nullptr)) fail(GetLastError());
 }
 
-void WinHttpTransfer::Fetch::onHeaders() {
+void WinHttpTransferFactory::Fetch::onHeaders() {
   DWORD code = 0;
   DWORD size = sizeof code;
   if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -562,24 +602,35 @@ void WinHttpTransfer::Fetch::onHeaders() {
     return finish(FetchResult{false, {}, tooLarge(url, maxBody)});
   }
   if (contentLength) body.reserve(static_cast<std::size_t>(*contentLength));
-  read();
+  queryData();
 }
 
-void WinHttpTransfer::Fetch::read() {
+// The body is read as WinHTTP has it: ask what is there, then read just
+// that. A read asked for more than has arrived may wait on the network in
+// the calling thread under Wine, and here that is a callback holding the
+// fetch's lock.
+void WinHttpTransferFactory::Fetch::queryData() {
   if (!armTimeouts()) return;
-  if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr)) {
-    fail(GetLastError());
-  }
+  if (!WinHttpQueryDataAvailable(request, nullptr)) fail(GetLastError());
 }
 
-void WinHttpTransfer::Fetch::onRead(DWORD length) {
+void WinHttpTransferFactory::Fetch::onDataAvailable(DWORD available) {
+  if (available == 0) return onEnd();
+  if (body.size() + available > maxBody)
+    return finish(FetchResult{false, {}, tooLarge(url, maxBody)});
+  if (!armTimeouts()) return;
+  const DWORD chunk = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
+  if (!WinHttpReadData(request, buffer.data(), chunk, nullptr)) fail(GetLastError());
+}
+
+void WinHttpTransferFactory::Fetch::onRead(DWORD length) {
   if (length == 0) return onEnd();
   if (body.size() + length > maxBody) return finish(FetchResult{false, {}, tooLarge(url, maxBody)});
   body.append(buffer.data(), length);
-  read();
+  queryData();
 }
 
-void WinHttpTransfer::Fetch::onEnd() {
+void WinHttpTransferFactory::Fetch::onEnd() {
   // WinHTTP may end a body quietly when the server closes the connection early.
   if (contentLength && body.size() < *contentLength) {
     return finish(FetchResult{false,
@@ -597,11 +648,11 @@ void WinHttpTransfer::Fetch::onEnd() {
   finish(FetchResult{true, std::move(body), {}});
 }
 
-std::string WinHttpTransfer::Fetch::timedOut() const {
+std::string WinHttpTransferFactory::Fetch::timedOut() const {
   return "The operation timed out after " + std::to_string(timeout.count()) + " ms";
 }
 
-void WinHttpTransfer::Fetch::fail(DWORD error) {
+void WinHttpTransferFactory::Fetch::fail(DWORD error) {
   if (error == ERROR_WINHTTP_TIMEOUT) return finish(FetchResult{false, {}, timedOut()});
   if (error == ERROR_WINHTTP_SECURE_FAILURE && secureFlags != 0) {
     return finish(FetchResult{false, {}, secureFailureText(secureFlags)});
@@ -612,25 +663,33 @@ void WinHttpTransfer::Fetch::fail(DWORD error) {
   finish(FetchResult{false, {}, errorText(error)});
 }
 
-// Hands the result to the window's thread, once; the handles are closed when
-// the step that got here has returned.
-void WinHttpTransfer::Fetch::finish(FetchResult result) {
+// Hands the result to the window's thread, once, unless the owner has
+// dropped the fetch; the handles are closed when the step that got here has
+// returned.
+void WinHttpTransferFactory::Fetch::finish(FetchResult result) {
   if (closed) return;
   closed = true;
+  if (dropped) return;
   const std::lock_guard<std::mutex> lock(shared->mutex);
   if (!shared->open) return;
-  shared->post([shared = shared, id = id, result = std::move(result)]() mutable {
-    WinHttpTransfer* transfer = shared->owner;
-    if (!transfer || transfer->current_ != id) return;  // cancelled or overtaken meanwhile
-    transfer->current_ = 0;
-    if (transfer->fetch_ && transfer->fetch_->id == id) transfer->fetch_.reset();
-    const Completion done = std::move(transfer->done_);
-    transfer->done_ = nullptr;
-    if (done) done(std::move(result));
-  });
+  shared->post(FetchSlot::deliver(slot, id, std::move(result)));
 }
 
-void WinHttpTransfer::Fetch::abort() noexcept {
+void WinHttpTransferFactory::Fetch::drop() noexcept {
+  dropped = true;
+  // The callback owns a reference until it has run.
+  auto* keep = new (std::nothrow) std::shared_ptr<Fetch>(shared_from_this());
+  if (keep && TrySubmitThreadpoolCallback(&Fetch::onDropped, keep, nullptr)) return;
+  delete keep;
+  abort();  // without a thread of the pool: here, as the last resort
+}
+
+void CALLBACK WinHttpTransferFactory::Fetch::onDropped(PTP_CALLBACK_INSTANCE, PVOID context) {
+  const std::unique_ptr<std::shared_ptr<Fetch>> keep(static_cast<std::shared_ptr<Fetch>*>(context));
+  (*keep)->abort();
+}
+
+void WinHttpTransferFactory::Fetch::abort() noexcept {
   {
     const std::lock_guard<std::recursive_mutex> lock(mutex);
     closed = true;
@@ -638,7 +697,7 @@ void WinHttpTransfer::Fetch::abort() noexcept {
   closeHandles();
 }
 
-void WinHttpTransfer::Fetch::closeHandles() noexcept {
+void WinHttpTransferFactory::Fetch::closeHandles() noexcept {
   HINTERNET handles[2] = {};
   {
     const std::lock_guard<std::recursive_mutex> lock(mutex);
@@ -654,60 +713,73 @@ void WinHttpTransfer::Fetch::closeHandles() noexcept {
   }
 }
 
-WinHttpTransfer::WinHttpTransfer(Post post) : shared_(std::make_shared<Shared>(std::move(post))) {
-  shared_->owner = this;
-}
+// One owner's transfer: its settings and the fetch it waits for.
+class WinHttpTransferFactory::Transfer final : public HttpTransfer {
+ public:
+  Transfer(std::shared_ptr<Shared> shared, std::chrono::milliseconds timeout)
+      : shared_(std::move(shared)), timeout_(timeout) {}
+  ~Transfer() override { cancel(); }
 
-WinHttpTransfer::~WinHttpTransfer() {
-  {
-    const std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->open = false;
+  void setAccessType(std::int32_t accessType) override {
+    if (accessType != kDirect && accessType != kNamedProxy) {
+      throw Failure("Invalid access type " + std::to_string(accessType));
+    }
+    accessType_ = accessType;
   }
-  shared_->owner = nullptr;
-  if (fetch_) fetch_->abort();
-}
+  void setProxy(const std::string& proxy) override { proxy_ = proxy; }
 
-void WinHttpTransfer::setAccessType(std::int32_t accessType) {
-  if (accessType != kDirect && accessType != kNamedProxy) {
-    throw Failure("Invalid access type " + std::to_string(accessType));
+  void OpenURL(const std::string& url, Completion done) override {
+    cancel();
+    const std::chrono::milliseconds timeout =
+        shared_->longestTimeout ? std::min(timeout_, *shared_->longestTimeout) : timeout_;
+    auto fetch = std::make_shared<Fetch>();
+    fetch->shared = shared_;
+    fetch->slot = slot_;
+    fetch->id = ++shared_->lastId;
+    fetch->url = url;
+    fetch->timeout = timeout;
+    fetch->deadline = std::chrono::steady_clock::now() + timeout;
+    fetch->maxBody = shared_->maxBody;
+    fetch->session = shared_->sessionFor(accessType_, proxy_);
+    slot_->expect(fetch->id, std::move(done));
+    fetch_ = fetch;
+    fetch->start();
+    // A fetch that could not start has its failure posted; its handles go now.
+    if (!fetch->sent) fetch->closeHandles();
   }
-  accessType_ = accessType;
-}
 
-void WinHttpTransfer::setProxy(const std::string& proxy) { proxy_ = proxy; }
-
-std::shared_ptr<WinHttpTransfer::Session> WinHttpTransfer::session() {
-  // A session whose handle could not be made is tried again with the next fetch.
-  if (!session_ || !session_->handle || session_->accessType != accessType_ ||
-      session_->proxy != proxy_) {
-    session_.reset();
-    session_ = std::make_shared<Session>(accessType_, proxy_);
+  void cancel() noexcept override {
+    slot_->drop();
+    if (const std::shared_ptr<Fetch> fetch = std::exchange(fetch_, {}).lock()) fetch->drop();
   }
-  return session_;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+  std::chrono::milliseconds timeout_;
+  std::int32_t accessType_ = kDirect;
+  std::string proxy_;
+  std::shared_ptr<FetchSlot> slot_ = std::make_shared<FetchSlot>();
+  // Kept alive by WinHTTP's hold on its request, not by the owner.
+  std::weak_ptr<Fetch> fetch_;
+};
+
+WinHttpTransferFactory::WinHttpTransferFactory(Post post)
+    : shared_(std::make_shared<Shared>(std::move(post))) {}
+
+WinHttpTransferFactory::~WinHttpTransferFactory() {
+  const std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->open = false;
 }
 
-void WinHttpTransfer::OpenURL(const std::string& url, Completion done) {
-  cancel();
-  auto fetch = std::make_shared<Fetch>();
-  fetch->shared = shared_;
-  fetch->id = ++lastId_;
-  fetch->url = url;
-  fetch->timeout = timeout_;
-  fetch->deadline = std::chrono::steady_clock::now() + timeout_;
-  fetch->maxBody = maxBody_;
-  current_ = fetch->id;
-  done_ = std::move(done);
-  fetch_ = fetch;
-  fetch->session = session();
-  fetch->start();
-  // A fetch that could not start has its failure posted; its handles go now.
-  fetch->closeHandles();
+std::unique_ptr<HttpTransfer> WinHttpTransferFactory::createTransfer(
+    std::chrono::milliseconds timeout) {
+  return std::make_unique<Transfer>(shared_, timeout);
 }
 
-void WinHttpTransfer::cancel() noexcept {
-  current_ = 0;
-  done_ = nullptr;
-  if (const std::shared_ptr<Fetch> fetch = std::move(fetch_)) fetch->abort();
+void WinHttpTransferFactory::setMaxBody(std::size_t bytes) { shared_->maxBody = bytes; }
+
+void WinHttpTransferFactory::setLongestTimeout(std::chrono::milliseconds timeout) {
+  shared_->longestTimeout = timeout;
 }
 
 }  // namespace mw
