@@ -425,6 +425,44 @@ TEST_F(SimulatorFaultTest, ResetSendsHalfThePromisedBodyThenCloses) {
   expectNormal(kFeed);
 }
 
+// Hold-body: the headers and half the body come at once; the rest never,
+// and the connection stays open until the fault is cleared.
+TEST_F(SimulatorFaultTest, HoldBodySendsHalfThePromisedBodyAndHoldsTheConnection) {
+  sim.body("/control/fault?doc=feed&kind=hold-body");
+  const RawAnswer early = rawGet(sim.port(), kFeed, 1s);
+  EXPECT_FALSE(early.closed);
+  const std::size_t bodyAt = early.bytes.find("\r\n\r\n");
+  ASSERT_NE(bodyAt, std::string::npos) << early.bytes;
+  EXPECT_TRUE(early.bytes.starts_with("HTTP/1.1 200")) << early.bytes;
+  EXPECT_GT(early.bytes.size() - bodyAt - 4, 0u);
+
+  // Cleared while a second request is held: that connection ends.
+  sim.body("/control/reset-log");
+  RawAnswer held;
+  std::thread holding([&] { held = rawGet(sim.port(), kFeed, 10s); });
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (sim.body("/control/requests").empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  sim.body("/control/clear");
+  holding.join();
+  EXPECT_TRUE(held.closed);
+  EXPECT_NE(held.bytes.find("\r\n\r\n"), std::string::npos) << held.bytes;
+  expectNormal(kFeed);
+}
+
+// Late503: the 503 comes, but only after the delay.
+TEST_F(SimulatorFaultTest, Late503AnswersWithTheStatusAfterTheDelay) {
+  sim.body("/control/fault?doc=feed&kind=late503=300");
+  const auto start = std::chrono::steady_clock::now();
+  const httplib::Result r = sim.get(kFeed);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 503);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  sim.body("/control/clear");
+  expectNormal(kFeed);
+}
+
 // Stall: not a byte while the fault lasts; the clear ends the connection and
 // other requests are answered meanwhile.
 TEST_F(SimulatorFaultTest, StallHoldsTheAnswerUntilClearedAndOthersAreAnswered) {
@@ -584,6 +622,8 @@ TEST(SimulatorCommandLineTest, HelpListsTheOptionsEveryFaultAndTheControlAddress
                                           "drop",
                                           "reset",
                                           "stall",
+                                          "hold-body",
+                                          "late503=MS",
                                           "redirect-loop",
                                           "garbage",
                                           "oversized",
