@@ -93,12 +93,17 @@ printf 'Port %s\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nLogFile "%s"\nLo
   "$proxy_port" "$scratch/proxy.log" >"$scratch/tinyproxy.conf"
 /usr/bin/tinyproxy -d -c "$scratch/tinyproxy.conf" >/dev/null 2>&1 &
 pids+=($!)
+# The same on IPv6's loopback alone.
+printf 'Port %s\nListen ::1\nAllow ::1\nTimeout 30\nLogFile "%s"\nLogLevel Info\n' \
+  "$proxy_port" "$scratch/proxy6.log" >"$scratch/tinyproxy6.conf"
+/usr/bin/tinyproxy -d -c "$scratch/tinyproxy6.conf" >/dev/null 2>&1 &
+pids+=($!)
 for file in "$sim_port_file" "$scratch/tls.port"; do
   for _ in $(seq 100); do [[ -s $file ]] && break; sleep 0.1; done
 done
 (cd "$build/tests/win" &&
   MW_TEST_SIM_URL="http://localhost:$(cat "$sim_port_file")" \
-    MW_TEST_PROXY="127.0.0.1:$proxy_port" \
+    MW_TEST_PROXY="127.0.0.1:$proxy_port" MW_TEST_PROXY6="[::1]:$proxy_port" \
     MW_TEST_UNTRUSTED_URL="https://localhost:$(cat "$scratch/tls.port")/quellam/mwconfig.xml" \
     http_proxy='' HTTP_PROXY='' \
     "$root/scripts/desktop-session.sh" run "$wine" ./mw-win-tests.exe)

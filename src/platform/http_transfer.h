@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,16 @@ class HttpTransfer : public Interface {
   // the start-up may take as long as a slow network at logon needs.
   static constexpr std::chrono::milliseconds kFeedTimeout{15'000};
   static constexpr std::chrono::milliseconds kDocumentTimeout{60'000};
+
+  // What every binding holds a server to, so that a broken or hostile one
+  // can neither exhaust memory nor lead a fetch elsewhere: redirects
+  // followed (over http and https only), and the size of a response's
+  // headers and of its body. A body is taken as the server sends it: none
+  // is asked for in another encoding, and one that comes encoded anyway, or
+  // with a Content-Length that is no number of bytes, is a failure.
+  static constexpr int kMaxRedirects = 5;
+  static constexpr std::size_t kMaxHeaderBytes = 64u * 1024u;
+  static constexpr std::size_t kMaxBody = 8u * 1024u * 1024u;
 
   // 1: direct; 2: through the proxy named by setProxy. For the next fetch.
   virtual void setAccessType(std::int32_t accessType) = 0;

@@ -29,13 +29,17 @@ inline int closedPort() {
 }
 
 // tinyproxy on a free loopback port, logging every request. CONNECT, which
-// carries HTTPS, is allowed to `connectPort` only.
+// carries HTTPS, is allowed to `connectPort` only. On IPv6's loopback it
+// listens there alone, so that only a client that reaches [::1] gets through.
 class TinyProxy {
  public:
-  explicit TinyProxy(int connectPort) : port_(closedPort()) {
+  enum class Loopback { ipv4, ipv6 };
+
+  explicit TinyProxy(int connectPort, Loopback loopback = Loopback::ipv4)
+      : port_(closedPort()), host_(loopback == Loopback::ipv6 ? "::1" : "127.0.0.1") {
     {
       std::ofstream conf(dir_.path() / "tinyproxy.conf");
-      conf << "Port " << port_ << "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n"
+      conf << "Port " << port_ << "\nListen " << host_ << "\nAllow " << host_ << "\nTimeout 30\n"
            << "ConnectPort " << connectPort << "\n"
            << "LogFile \"" << (dir_.path() / "proxy.log").string() << "\"\nLogLevel Info\n"
            << "PidFile \"" << (dir_.path() / "proxy.pid").string() << "\"\n";
@@ -44,7 +48,11 @@ class TinyProxy {
         "/usr/bin/tinyproxy", "-d", "-c", (dir_.path() / "tinyproxy.conf").string()});
   }
   int port() const { return port_; }
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  // As the user's settings write it: "127.0.0.1:PORT" or "[::1]:PORT".
+  std::string address() const {
+    return (host_.find(':') == std::string::npos ? host_ : "[" + host_ + "]") + ":" +
+           std::to_string(port_);
+  }
   std::string log() const {
     std::ifstream in(dir_.path() / "proxy.log");
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -53,6 +61,7 @@ class TinyProxy {
  private:
   TempDir dir_;
   int port_;
+  std::string host_;
   std::unique_ptr<ChildProcess> process_;
 };
 

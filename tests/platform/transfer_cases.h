@@ -129,6 +129,26 @@ inline std::vector<TransferCase> transferCases() {
        E::anyFailure, ""},
       {"a redirect back to itself, for ever", "fault?doc=version&kind=redirect-loop",
        "{sim}/quellam/version.txt", E::failureIs, "Maximum (5) redirects followed"},
+      // A redirect without a scheme keeps the scheme and goes to the host it
+      // names, as in a browser.
+      {"a protocol-relative redirect", "fault?doc=message&kind=redirect-protocol-relative",
+       "{sim}/quellam/message.txt", E::bodyHas, "$$"},
+      // No encoding is asked for; a body that comes encoded anyway is no text.
+      {"a gzip body sent unasked", "fault?doc=version&kind=gzip", "{sim}/quellam/version.txt",
+       E::failureIs, "The response from {url} is encoded as \"gzip\", which was not asked for"},
+      // A Content-Length that is no number of bytes is refused; each binding
+      // says so in its own words (libcurl's: "Invalid Content-Length", or a
+      // body too large for a length beyond 64 bits).
+      {"a negative Content-Length", "fault?doc=version&kind=content-length=-5",
+       "{sim}/quellam/version.txt", E::anyFailure, ""},
+      {"a Content-Length of 20 digits",
+       "fault?doc=version&kind=content-length=12345678901234567890", "{sim}/quellam/version.txt",
+       E::anyFailure, ""},
+      {"headers just under the 64 KiB limit", "fault?doc=version&kind=big-headers=60",
+       "{sim}/quellam/version.txt", E::bodyHas, "$$"},
+      {"headers over the 64 KiB limit", "fault?doc=version&kind=big-headers=300",
+       "{sim}/quellam/version.txt", E::failureIs,
+       "The headers of the response from {url} are larger than 64 KiB"},
       {"a port nothing listens on", "", "{closed}/quellam/mwconfig.xml", E::failureHas, "onnect"},
       {"an address that is neither http nor https", "", "file:///etc/passwd", E::failureHas,
        "\"file\" not supported"},

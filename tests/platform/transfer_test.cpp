@@ -150,13 +150,17 @@ TEST_F(TransferTest, HttpsChecksTheCertificateAndItsHostName) {
 }
 
 // A named proxy carries plain requests itself and HTTPS through a CONNECT
-// tunnel, which leaves the request itself unread by the proxy.
+// tunnel, which leaves the request itself unread by the proxy; a proxy on
+// IPv6's loopback, written as the settings write it ("[::1]:PORT"), too.
 TEST_F(TransferTest, NamedProxyCarriesTheRequest) {
-  for (const bool https : {false, true}) {
-    SCOPED_TRACE(https ? "https" : "http");
+  for (const auto& [https, loopback] :
+       {std::pair{false, TinyProxy::Loopback::ipv4}, std::pair{true, TinyProxy::Loopback::ipv4},
+        std::pair{false, TinyProxy::Loopback::ipv6}}) {
+    SCOPED_TRACE(std::string(https ? "https" : "http") +
+                 (loopback == TinyProxy::Loopback::ipv6 ? " through [::1]" : ""));
     const Simulator target(https ? authority().serverArgs(TestAuthority::Host::loopback)
                                  : std::vector<std::string>{});
-    const TinyProxy proxy(target.port());
+    const TinyProxy proxy(target.port(), loopback);
     factory.setCertificateAuthority(authority().caFile());
     transfer->setAccessType(HttpTransfer::kNamedProxy);
     transfer->setProxy(proxy.address());

@@ -176,6 +176,24 @@ TEST_F(WinHttpTransferTest, NamedProxyCarriesTheRequest) {
   EXPECT_NE(direct.rfind("HTTP ", 0), 0u) << direct;
 }
 
+bool underWine();
+
+// A proxy on IPv6's loopback, as the user's settings write it ("[::1]:PORT"),
+// which is the form WinHTTP takes. Wine 8's WinHTTP cuts a proxy name at its
+// first colon and so cannot reach an IPv6 address written as one; there the
+// case is left to the manual pass on Windows.
+TEST_F(WinHttpTransferTest, AProxyOnIpv6sLoopbackCarriesTheRequest) {
+  const std::string proxy = environment("MW_TEST_PROXY6");
+  if (proxy.empty()) GTEST_SKIP() << "MW_TEST_PROXY6 names no tinyproxy on [::1]";
+  if (underWine()) GTEST_SKIP() << "Wine's WinHTTP reaches no proxy written as an IPv6 address";
+  transfer->setAccessType(HttpTransfer::kNamedProxy);
+  transfer->setProxy(proxy);
+  control("reset-log");
+  const FetchResult r = fetched(url("/quellam/version.txt?through=proxy6"));
+  ASSERT_TRUE(r.ok) << r.failure;
+  EXPECT_NE(control("requests").find("/quellam/version.txt?through=proxy6"), std::string::npos);
+}
+
 // Certificates are checked against the system's store: a server whose
 // authority the system does not know is refused.
 TEST_F(WinHttpTransferTest, HttpsRefusesACertificateOfAnUnknownAuthority) {

@@ -12,7 +12,7 @@ namespace {
 enum class Docs { any, feedOnly, configOnly };
 
 // What follows the kind's prefix ("delay=", "missing:").
-enum class Argument { none, milliseconds, element };
+enum class Argument { none, milliseconds, element, lengthText, kibibytes };
 
 struct KindInfo {
   std::string_view name;  // as written; an argument's part after "=" or ":" names it
@@ -24,7 +24,7 @@ struct KindInfo {
 
 // The parser and the help text both read this table, so that every fault the
 // server takes is described and no description outlives its fault.
-constexpr std::array<KindInfo, 25> kKinds{{
+constexpr std::array<KindInfo, 29> kKinds{{
     {"none", FaultKind::none, Argument::none, Docs::any, "the normal answer (clears the fault)"},
     {"html", FaultKind::html, Argument::none, Docs::any,
      "200 with an error page opening \"<html>\""},
@@ -46,6 +46,15 @@ constexpr std::array<KindInfo, 25> kKinds{{
      "headers and half the body, then held until the fault changes, then closed"},
     {"late503=MS", FaultKind::late503, Argument::milliseconds, Docs::any,
      "503 with a plain-text body, MS milliseconds late"},
+    {"gzip", FaultKind::gzip, Argument::none, Docs::any,
+     "200 with the body gzip-compressed and Content-Encoding: gzip, asked for or not"},
+    {"content-length=TEXT", FaultKind::contentLength, Argument::lengthText, Docs::any,
+     "200 whose Content-Length header is TEXT (a sign and digits) over the normal body,"
+     " then the connection closed"},
+    {"big-headers=KIB", FaultKind::bigHeaders, Argument::kibibytes, Docs::any,
+     "the normal answer after KIB KiB of extra header lines"},
+    {"redirect-protocol-relative", FaultKind::redirectProtocolRelative, Argument::none, Docs::any,
+     "302 to //127.0.0.1:PORT/quellam/version.txt, without a scheme"},
     {"redirect-loop", FaultKind::redirectLoop, Argument::none, Docs::any,
      "302 back to the same address, for ever"},
     {"garbage", FaultKind::garbage, Argument::none, Docs::any,
@@ -106,17 +115,34 @@ std::optional<Fault> parseFault(std::string_view text, Doc doc) {
     if (k.argument == Argument::none ? text != start : !text.starts_with(start)) continue;
     if (!appliesTo(k.docs, doc)) return std::nullopt;
     const std::string_view argument = text.substr(start.size());
+    Fault fault;
+    fault.kind = k.kind;
     switch (k.argument) {
       case Argument::none:
-        return Fault{k.kind, {}, {}};
+        return fault;
       case Argument::milliseconds: {
         const std::optional<std::chrono::milliseconds> delay = milliseconds(argument);
         if (!delay) return std::nullopt;
-        return Fault{k.kind, *delay, {}};
+        fault.delay = *delay;
+        return fault;
       }
       case Argument::element:
         if (!isConfigElement(argument)) return std::nullopt;
-        return Fault{k.kind, {}, std::string(argument)};
+        fault.element = std::string(argument);
+        return fault;
+      case Argument::lengthText: {
+        const bool digits = !argument.empty() && argument.size() <= 40 &&
+                            argument.find_first_not_of("+-0123456789") == std::string_view::npos;
+        if (!digits) return std::nullopt;
+        fault.text = std::string(argument);
+        return fault;
+      }
+      case Argument::kibibytes: {
+        const std::optional<std::chrono::milliseconds> amount = milliseconds(argument);
+        if (!amount || amount->count() > 65536) return std::nullopt;
+        fault.kibibytes = static_cast<std::size_t>(amount->count());
+        return fault;
+      }
     }
   }
   return std::nullopt;

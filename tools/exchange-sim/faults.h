@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,12 +40,18 @@ enum class FaultKind {
   manyRows,
   holdBody,
   late503,
+  gzip,
+  contentLength,
+  bigHeaders,
+  redirectProtocolRelative,
 };
 
 struct Fault {
   FaultKind kind = FaultKind::none;
   std::chrono::milliseconds delay{0};
-  std::string element;  // for the two element faults of the configuration
+  std::string element;        // for the two element faults of the configuration
+  std::string text;           // the Content-Length header as written
+  std::size_t kibibytes = 0;  // of extra header lines
 };
 
 std::optional<Doc> parseDoc(std::string_view text);

@@ -4,11 +4,13 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -72,10 +74,9 @@ std::optional<std::pair<std::string, int>> endpoint(const sockaddr_storage& addr
   return std::pair<std::string, int>{text, ntohs(in.sin_port)};
 }
 
-// The library cannot abandon a connection, so the handler finds its own socket
-// by the two addresses and shuts it down: the client sees the connection end
-// without a single byte of answer. The library closes the descriptor later.
-void abandonConnection(const httplib::Request& req) {
+// The library's socket of the request's connection, found by the two
+// addresses; -1 when there is none.
+int connectionOf(const httplib::Request& req) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
     const int fd = std::atoi(entry.path().filename().c_str());
@@ -89,11 +90,49 @@ void abandonConnection(const httplib::Request& req) {
     }
     if (endpoint(peer) == std::pair{req.remote_addr, req.remote_port} &&
         endpoint(local) == std::pair{req.local_addr, req.local_port}) {
-      shutdown(fd, SHUT_RDWR);
-      return;
+      return fd;
     }
   }
-  std::cerr << "exchange-sim: could not find the connection to drop\n";
+  std::cerr << "exchange-sim: could not find the request's connection\n";
+  return -1;
+}
+
+// The library cannot abandon a connection, so the handler shuts its socket
+// down: the client sees the connection end without a single byte of answer.
+// The library closes the descriptor later.
+void abandonConnection(const httplib::Request& req) {
+  if (const int fd = connectionOf(req); fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+// An answer that the library would not write (a Content-Length of the
+// fault's own), written on the socket as it stands; then the connection ends.
+void answerRaw(const httplib::Request& req, const std::string& bytes) {
+  const int fd = connectionOf(req);
+  if (fd < 0) return;
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  shutdown(fd, SHUT_RDWR);
+}
+
+// The text as one gzip member, as a server sends it with Content-Encoding: gzip.
+std::string gzipped(const std::string& text) {
+  z_stream z{};
+  // 15 window bits, plus 16 for the gzip wrapper.
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return {};
+  }
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return rc == Z_STREAM_END ? out : std::string();
 }
 
 // The first row, then empty rows (one "$" each) until rows x the configured
@@ -204,6 +243,32 @@ void Simulator::answer(Doc doc, const httplib::Request& req, httplib::Response& 
       waitOrStop(fault.delay);
       res.status = 503;
       res.set_content("Service Unavailable\n", kText);
+      return;
+    case FaultKind::gzip:
+      res.set_header("Content-Encoding", "gzip");
+      res.set_content(gzipped(body(Fault{})), contentType);
+      return;
+    case FaultKind::contentLength: {
+      const std::string whole = body(Fault{});
+      answerRaw(req, "HTTP/1.1 200 OK\r\nContent-Type: " + std::string(contentType) +
+                         "\r\nContent-Length: " + fault.text + "\r\nConnection: close\r\n\r\n" +
+                         whole);
+      return;
+    }
+    case FaultKind::bigHeaders: {
+      // Lines of 1 KiB each, name and line end included.
+      const std::string padding(1024 - std::string_view("X-Padding-0000: \r\n").size(), 'p');
+      for (std::size_t i = 0; i < fault.kibibytes; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "X-Padding-%04zu", i % 10000);
+        res.set_header(name, padding);
+      }
+      res.set_content(body(Fault{}), contentType);
+      return;
+    }
+    case FaultKind::redirectProtocolRelative:
+      res.set_redirect("//127.0.0.1:" + std::to_string(req.local_port) + "/quellam/version.txt",
+                       302);
       return;
     case FaultKind::status503:
       res.status = 503;

@@ -3,9 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -33,7 +35,11 @@ struct Sink {
   std::string body;
   std::size_t limit = 0;
   bool tooLarge = false;
-  std::string statusLine;  // of the last response, after any redirects
+  // Of the last response, after any redirects.
+  std::string statusLine;
+  std::size_t headerBytes = 0;
+  bool headersTooLarge = false;
+  std::string contentEncoding;
 };
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
@@ -47,11 +53,47 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+// The value of a header line of that name (lower case), trimmed; nothing for
+// a line of another name.
+std::optional<std::string_view> headerValue(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return std::nullopt;
+  }
+  std::string_view value = line.substr(name.size() + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
+                            value.back() == '\t')) {
+    value.remove_suffix(1);
+  }
+  return value;
+}
+
 std::size_t header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<Sink*>(user);
   const std::size_t n = size * count;
   const std::string_view line(data, n);
-  if (line.rfind("HTTP/", 0) == 0) static_cast<Sink*>(user)->statusLine = line;
+  if (line.rfind("HTTP/", 0) == 0) {
+    sink->statusLine = line;
+    sink->headerBytes = 0;
+    sink->contentEncoding.clear();
+  }
+  sink->headerBytes += n;
+  if (sink->headerBytes > HttpTransfer::kMaxHeaderBytes) {
+    sink->headersTooLarge = true;
+    return 0;  // aborts the transfer
+  }
+  // libcurl itself refuses a Content-Length that is no number of bytes.
+  if (const auto encoding = headerValue(line, "content-encoding"))
+    sink->contentEncoding = *encoding;
   return n;
+}
+
+bool identity(const std::string& encoding) {
+  std::string lowered;
+  for (const char c : encoding)
+    lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered.empty() || lowered == "identity";
 }
 
 std::string trimmed(std::string text) {
@@ -96,9 +138,8 @@ bool prepare(Running& f) {
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(HttpTransfer::kMaxRedirects));
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, r.timeoutMs);
-  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxBody));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &f.sink);
@@ -116,13 +157,19 @@ FetchResult resultOf(Running& f, CURLcode rc) {
   long status = 0;
   curl_easy_getinfo(f.easy, CURLINFO_RESPONSE_CODE, &status);
   FetchResult result;
-  if (f.sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+  if (f.sink.headersTooLarge) {
+    result.failure = "The headers of the response from " + r.url + " are larger than " +
+                     std::to_string(HttpTransfer::kMaxHeaderBytes / 1024) + " KiB";
+  } else if (f.sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
     result.failure = "The response from " + r.url + " is larger than " +
                      std::to_string(r.maxBody / 1024) + " KiB";
   } else if (rc != CURLE_OK) {
     result.failure = trimmed(f.error[0] ? f.error : curl_easy_strerror(rc));
   } else if (status >= 400) {
     result.failure = statusFailure(f.sink.statusLine, status);
+  } else if (!identity(f.sink.contentEncoding)) {
+    result.failure = "The response from " + r.url + " is encoded as \"" + f.sink.contentEncoding +
+                     "\", which was not asked for";
   } else {
     result.ok = true;
     result.body = std::move(f.sink.body);

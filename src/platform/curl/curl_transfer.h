@@ -15,16 +15,16 @@ namespace mw {
 // so that the window's thread never waits for the network; completions are
 // handed back through `post`, which runs a task on the window's thread.
 // Access type 1 is truly direct (no proxy from the environment either); 2
-// goes through the proxy text. Redirects are followed (at most 5, http and
-// https only); a status of 400 or above is a failure named after the status;
-// a body over the size limit is a failure, so that a broken or hostile
-// server cannot exhaust memory. Certificates are checked against the
+// goes through the proxy text. The limits are the interface's: redirects
+// followed over http and https, the size of the headers and of the body,
+// no encoding asked for and none taken. A status of 400 or above is a
+// failure named after the status. Certificates are checked against the
 // system's store.
 class CurlTransferFactory final : public HttpTransferFactory {
  public:
   using Post = std::function<void(std::function<void()>)>;
 
-  static constexpr std::size_t kDefaultMaxBody = 8u * 1024u * 1024u;
+  static constexpr std::size_t kDefaultMaxBody = HttpTransfer::kMaxBody;
 
   explicit CurlTransferFactory(Post post);
   // Drops every fetch in flight and waits for the worker to end, which a

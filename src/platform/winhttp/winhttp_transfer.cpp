@@ -1,5 +1,6 @@
 #include "platform/winhttp/winhttp_transfer.h"
 
+#include <shlwapi.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -34,7 +35,7 @@ namespace mw {
 namespace {
 
 constexpr DWORD kChunk = 64u * 1024u;
-constexpr int kMaxRedirects = 5;
+constexpr int kMaxRedirects = HttpTransfer::kMaxRedirects;
 
 std::string lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -66,6 +67,42 @@ std::string tooLarge(const std::string& url, std::size_t maxBody) {
 
 std::string tooManyRedirects() {
   return "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed";
+}
+
+std::string headersTooLarge(const std::string& url) {
+  return "The headers of the response from " + url + " are larger than " +
+         std::to_string(HttpTransfer::kMaxHeaderBytes / 1024) + " KiB";
+}
+
+std::string notAskedFor(const std::string& url, const std::string& encoding) {
+  return "The response from " + url + " is encoded as \"" + encoding +
+         "\", which was not asked for";
+}
+
+// The status line and headers as received, in characters, line ends included.
+std::size_t rawHeaderChars(HINTERNET request) {
+  DWORD bytes = 0;
+  WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                      nullptr, &bytes, WINHTTP_NO_HEADER_INDEX);
+  return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? bytes / sizeof(wchar_t) : 0;
+}
+
+// A reference resolved against the address it appeared at, by the system's
+// own rules for addresses (UrlCombineW); nothing when it cannot be.
+std::optional<std::string> resolved(const std::string& base, const std::string& reference) {
+  const std::wstring from = winhttp::widen(base);
+  const std::wstring to = winhttp::widen(reference);
+  std::wstring out(from.size() + to.size() + 32, L'\0');
+  DWORD length = static_cast<DWORD>(out.size());
+  HRESULT hr = UrlCombineW(from.c_str(), to.c_str(), out.data(), &length, 0);
+  if (hr == E_POINTER) {
+    out.assign(length + 1, L'\0');
+    length = static_cast<DWORD>(out.size());
+    hr = UrlCombineW(from.c_str(), to.c_str(), out.data(), &length, 0);
+  }
+  if (FAILED(hr)) return std::nullopt;
+  out.resize(length);
+  return winhttp::narrow(out);
 }
 
 // WinHTTP's errors in words. The system's message table would give the
@@ -306,6 +343,10 @@ struct WinHttpTransferFactory::Fetch : std::enable_shared_from_this<Fetch> {
   // The request is on its way: from then on WinHTTP's notifications carry
   // the fetch, and the window's thread leaves its handles to them.
   bool sent = false;
+  // Requests that WinHTTP has not yet let go of: one, and two for a moment
+  // while a redirect replaces one with the next.
+  int requests = 0;
+  std::string currentUrl;  // of the request on its way
   HINTERNET connect = nullptr;
   HINTERNET request = nullptr;
   std::shared_ptr<Fetch> self;
@@ -333,6 +374,8 @@ struct WinHttpTransferFactory::Fetch : std::enable_shared_from_this<Fetch> {
 
  private:
   void handle(DWORD code, LPVOID info, DWORD length);
+  bool open(const std::string& address);
+  void follow(const std::string& location);
   bool armTimeouts();
   std::string timedOut() const;
   void receive();
@@ -370,50 +413,8 @@ WinHttpTransferFactory::Session::Session(std::int32_t type, std::string text)
 
 void WinHttpTransferFactory::Fetch::start() {
   const std::lock_guard<std::recursive_mutex> lock(mutex);
-  const std::string scheme = schemeOf(url);
-  if (!fetchable(scheme)) return finish(FetchResult{false, {}, unsupported(url)});
-
-  // A fragment is for the reader; it never goes to the server.
-  std::wstring wide = winhttp::widen(url.substr(0, url.find('#')));
-  URL_COMPONENTS parts{};
-  parts.dwStructSize = sizeof parts;
-  parts.dwHostNameLength = static_cast<DWORD>(-1);
-  parts.dwUrlPathLength = static_cast<DWORD>(-1);
-  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-  if (wide.empty() || !WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts) ||
-      parts.dwHostNameLength == 0) {
-    return finish(FetchResult{false, {}, "The address " + url + " is not valid"});
-  }
-  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-  std::wstring object(parts.lpszUrlPath, parts.dwUrlPathLength);
-  object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-  if (object.empty()) object = L"/";
-
+  if (!fetchable(schemeOf(url))) return finish(FetchResult{false, {}, unsupported(url)});
   if (!session->handle) return fail(session->error);
-  connect = WinHttpConnect(session->handle, host.c_str(), parts.nPort, 0);
-  if (!connect) return fail(GetLastError());
-  request = WinHttpOpenRequest(connect, L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
-                               WINHTTP_DEFAULT_ACCEPT_TYPES,
-                               parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
-  if (!request) return fail(GetLastError());
-  Fetch* me = this;
-  if (!WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &me, sizeof me)) {
-    return fail(GetLastError());
-  }
-  // From here on WinHTTP names this fetch to the callback, and its last
-  // notification says when it has let go of the request.
-  self = shared_from_this();
-
-  DWORD redirectPolicy = WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS;
-  DWORD maxRedirects = kMaxRedirects;
-  DWORD disabled = WINHTTP_DISABLE_COOKIES | (keepAliveIsSafe() ? 0 : WINHTTP_DISABLE_KEEP_ALIVE);
-  if (!WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &redirectPolicy,
-                        sizeof redirectPolicy) ||
-      !WinHttpSetOption(request, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &maxRedirects,
-                        sizeof maxRedirects) ||
-      !WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled)) {
-    return fail(GetLastError());
-  }
   buffer.resize(kChunk);
   timer = CreateThreadpoolTimer(&Fetch::onDeadline, this, nullptr);
   if (!timer) return fail(GetLastError());
@@ -426,12 +427,84 @@ void WinHttpTransferFactory::Fetch::start() {
   dueTime.QuadPart = static_cast<ULONGLONG>(std::min<std::int64_t>(due, -1));
   FILETIME dueFileTime{dueTime.LowPart, dueTime.HighPart};
   SetThreadpoolTimer(timer, &dueFileTime, 0, 0);
-  if (!armTimeouts()) return;
+  sent = open(url);
+}
+
+// One request of the fetch: the first, or one that follows a redirect. The
+// handles of the request before, if any, go once this one is on its way.
+bool WinHttpTransferFactory::Fetch::open(const std::string& address) {
+  // A fragment is for the reader; it never goes to the server.
+  const std::wstring wide = winhttp::widen(address.substr(0, address.find('#')));
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (wide.empty() || !WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts) ||
+      parts.dwHostNameLength == 0) {
+    finish(FetchResult{false, {}, "The address " + address + " is not valid"});
+    return false;
+  }
+  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  std::wstring object(parts.lpszUrlPath, parts.dwUrlPathLength);
+  object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (object.empty()) object = L"/";
+
+  const HINTERNET before[2] = {std::exchange(request, nullptr), std::exchange(connect, nullptr)};
+  const auto closeBefore = [&before] {
+    for (HINTERNET h : before) {
+      if (h) WinHttpCloseHandle(h);
+    }
+  };
+  connect = WinHttpConnect(session->handle, host.c_str(), parts.nPort, 0);
+  if (!connect) {
+    closeBefore();
+    fail(GetLastError());
+    return false;
+  }
+  request = WinHttpOpenRequest(connect, L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
+                               WINHTTP_DEFAULT_ACCEPT_TYPES,
+                               parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
+  if (!request) {
+    closeBefore();
+    fail(GetLastError());
+    return false;
+  }
+  Fetch* me = this;
+  if (!WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &me, sizeof me)) {
+    closeBefore();
+    fail(GetLastError());
+    return false;
+  }
+  // From here on WinHTTP names this fetch to the callback, and the last
+  // notification of its last request says when it has let go of it.
+  ++requests;
+  self = shared_from_this();
+  // Now the request before may go: its last notification finds this one open.
+  closeBefore();
+  currentUrl = address;
+
+  // Redirects are followed here, not by WinHTTP, so that each is resolved
+  // as a browser resolves it (Wine takes "//host/x" for a path) and checked
+  // like the first request.
+  DWORD redirectPolicy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+  DWORD disabled = WINHTTP_DISABLE_COOKIES | (keepAliveIsSafe() ? 0 : WINHTTP_DISABLE_KEEP_ALIVE);
+  DWORD headerBytes = static_cast<DWORD>(HttpTransfer::kMaxHeaderBytes);
+  if (!WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &redirectPolicy,
+                        sizeof redirectPolicy) ||
+      !WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled) ||
+      !WinHttpSetOption(request, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &headerBytes,
+                        sizeof headerBytes)) {
+    fail(GetLastError());
+    return false;
+  }
+  if (!armTimeouts()) return false;
   if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
                           reinterpret_cast<DWORD_PTR>(me))) {
-    return fail(GetLastError());
+    fail(GetLastError());
+    return false;
   }
-  sent = true;
+  return true;
 }
 
 // Each step of WinHTTP gets the time left of the whole fetch as its own
@@ -493,7 +566,8 @@ void CALLBACK WinHttpTransferFactory::Fetch::onStatus(HINTERNET, DWORD_PTR conte
     std::shared_ptr<Fetch> last;
     {
       const std::lock_guard<std::recursive_mutex> lock(fetch->mutex);
-      last = std::move(fetch->self);
+      // The request that a redirect replaced lets go while its successor runs.
+      if (--fetch->requests == 0) last = std::move(fetch->self);
     }
     return;  // `last` may end the fetch here, after its lock is released
   }
@@ -502,7 +576,6 @@ void CALLBACK WinHttpTransferFactory::Fetch::onStatus(HINTERNET, DWORD_PTR conte
     case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
     case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
-    case WINHTTP_CALLBACK_STATUS_REDIRECT:
     case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
       break;
@@ -539,20 +612,6 @@ void WinHttpTransferFactory::Fetch::handle(DWORD code, LPVOID info, DWORD length
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
       onRead(length);
       return;
-    case WINHTTP_CALLBACK_STATUS_REDIRECT: {
-      // WinHTTP keeps to the limit itself; counting here keeps to it whatever
-      // WinHTTP does, and refuses a protocol other than http and https. The
-      // target may be relative, as the server wrote it (Wine).
-      ++redirects;
-      const std::string target = info ? winhttp::narrow(static_cast<const wchar_t*>(info)) : "";
-      if (redirects > kMaxRedirects) {
-        finish(FetchResult{false, {}, tooManyRedirects()});
-      } else if (const std::string scheme = schemeOf(target);
-                 !scheme.empty() && !fetchable(scheme)) {
-        finish(FetchResult{false, {}, unsupported(target)});
-      }
-      return;
-    }
     case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
       if (info && length >= sizeof(DWORD)) secureFlags = *static_cast<const DWORD*>(info);
       return;
@@ -578,24 +637,33 @@ void WinHttpTransferFactory::Fetch::onHeaders() {
                            WINHTTP_HEADER_NAME_BY_INDEX, &code, &size, WINHTTP_NO_HEADER_INDEX)) {
     return fail(GetLastError());
   }
+  // Windows keeps to the option's limit as it reads; Wine reads them all.
+  if (rawHeaderChars(request) > HttpTransfer::kMaxHeaderBytes) {
+    return finish(FetchResult{false, {}, headersTooLarge(url)});
+  }
   status = code;
   statusText = winhttp::narrow(queryText(request, WINHTTP_QUERY_STATUS_TEXT).value_or(L""));
-  // A redirect that is still the answer was not followed: too many of them,
-  // or to somewhere WinHTTP does not go.
   if (isRedirect(status)) {
     if (const auto location = queryText(request, WINHTTP_QUERY_LOCATION)) {
-      const std::string target = winhttp::narrow(*location);
-      if (redirects >= kMaxRedirects) return finish(FetchResult{false, {}, tooManyRedirects()});
-      if (!fetchable(schemeOf(target)) && !schemeOf(target).empty()) {
-        return finish(FetchResult{false, {}, unsupported(target)});
-      }
-      return finish(FetchResult{false, {}, "The redirect to " + target + " was not followed"});
+      return follow(winhttp::narrow(*location));
     }
   }
-  // A body announced as too large fails before a byte of it is read.
+  // No encoding was asked for: a body that comes encoded anyway is no text.
+  if (const auto encoding = queryText(request, WINHTTP_QUERY_CONTENT_ENCODING)) {
+    const std::string name = winhttp::narrow(*encoding);
+    if (!name.empty() && lowered(name) != "identity") {
+      return finish(FetchResult{false, {}, notAskedFor(url, name)});
+    }
+  }
+  // A body announced as too large fails before a byte of it is read, and so
+  // does one announced with a length that is no number of bytes.
   if (!queryText(request, WINHTTP_QUERY_TRANSFER_ENCODING)) {
     if (const auto length = queryText(request, WINHTTP_QUERY_CONTENT_LENGTH)) {
       contentLength = decimal(*length);
+      if (!contentLength) {
+        return finish(
+            FetchResult{false, {}, "The response from " + url + " has an invalid Content-Length"});
+      }
     }
   }
   if (contentLength && *contentLength > maxBody) {
@@ -603,6 +671,19 @@ void WinHttpTransferFactory::Fetch::onHeaders() {
   }
   if (contentLength) body.reserve(static_cast<std::size_t>(*contentLength));
   queryData();
+}
+
+// The redirect's target resolved against the address it came from, as a
+// browser does, then fetched like the first one.
+void WinHttpTransferFactory::Fetch::follow(const std::string& location) {
+  if (redirects >= kMaxRedirects) return finish(FetchResult{false, {}, tooManyRedirects()});
+  const std::optional<std::string> target = resolved(currentUrl, location);
+  if (!target) {
+    return finish(FetchResult{false, {}, "The redirect to " + location + " could not be followed"});
+  }
+  if (!fetchable(schemeOf(*target))) return finish(FetchResult{false, {}, unsupported(*target)});
+  ++redirects;
+  open(*target);
 }
 
 // The body is read as WinHTTP has it: ask what is there, then read just
@@ -654,6 +735,9 @@ std::string WinHttpTransferFactory::Fetch::timedOut() const {
 
 void WinHttpTransferFactory::Fetch::fail(DWORD error) {
   if (error == ERROR_WINHTTP_TIMEOUT) return finish(FetchResult{false, {}, timedOut()});
+  if (error == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW) {
+    return finish(FetchResult{false, {}, headersTooLarge(url)});
+  }
   if (error == ERROR_WINHTTP_SECURE_FAILURE && secureFlags != 0) {
     return finish(FetchResult{false, {}, secureFailureText(secureFlags)});
   }

@@ -29,7 +29,7 @@ class WinHttpTransferFactory final : public HttpTransferFactory {
  public:
   using Post = std::function<void(std::function<void()>)>;
 
-  static constexpr std::size_t kDefaultMaxBody = 8u * 1024u * 1024u;
+  static constexpr std::size_t kDefaultMaxBody = HttpTransfer::kMaxBody;
 
   explicit WinHttpTransferFactory(Post post);
   // Nothing is posted once the factory is gone; waits for nothing.
