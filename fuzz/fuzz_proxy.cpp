@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::unique_ptr<mw::HttpTransfer> transfer =
       http.createTransfer(mw::HttpTransfer::kDocumentTimeout);
   http.answerAll(std::string("USDINR 26DEC2026|83.2525|0.0125|+#1|2|3|4#10:00:00"));
-  http.setProxy("old.proxy.example:8080");
+  transfer->setProxy("old.proxy.example:8080");
   mw::InternetAccess access(settings, *transfer);
 
   const bool enabled = access.IsProxyExist();
