@@ -323,8 +323,10 @@ std::string Simulator::feedBody(const std::string& currency, FaultKind shape) {
     case FaultKind::hugeField: {
       const std::string whole = feed->text();
       if (!feed->rows.empty() && whole.size() < kLargestBody) {
-        feed->rows.front().insert(feed->rows.front().find('|'),
-                                  " " + std::string(kLargestBody - whole.size() - 1, 'X'));
+        // A blank, then the padding.
+        std::string padding(kLargestBody - whole.size(), 'X');
+        padding.front() = ' ';
+        feed->rows.front().insert(feed->rows.front().find('|'), padding);
       }
       return feed->text();
     }
