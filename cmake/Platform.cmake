@@ -13,17 +13,17 @@ else()
 endif()
 #
 # The window, the desktop's services, HTTP, XML and the file system: the
-# system's own APIs on Windows (Win32, WinHTTP, XmlLite, and the file system
-# in the OS binding's folder), Qt, libcurl, pugixml and std::filesystem with
+# system's own APIs on Windows (Win32, WinHTTP, MSXML, and the file system
+# in the OS binding's folder), Qt, libcurl, expat and std::filesystem with
 # POSIX elsewhere.
 if(WIN32)
   set(MW_FS_BINDING win)
   set(MW_HTTP_BINDING winhttp)
-  set(MW_XML_BINDING xmllite)
+  set(MW_XML_BINDING msxml)
   set(MW_GUI_BINDING win32)
 else()
   set(MW_FS_BINDING stdfs)
   set(MW_HTTP_BINDING curl)
-  set(MW_XML_BINDING pugixml)
+  set(MW_XML_BINDING expat)
   set(MW_GUI_BINDING qt)
 endif()

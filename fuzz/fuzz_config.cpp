@@ -13,7 +13,7 @@
 #include "fakes/log_capture.h"
 #include "fakes/memory_file_system.h"
 #include "fuzz_support.h"
-#include "platform/pugixml/pugi_xml_reader.h"
+#include "platform/expat/expat_xml_reader.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ bool sameSettings(const mw::ConfigSettings& a, const mw::ConfigSettings& b) {
          a.DEFAULTCURR == b.DEFAULTCURR && a.logFolder == b.logFolder;
 }
 
-mw::PugiXmlReader& xmlReader() {
-  static mw::PugiXmlReader reader;
+mw::ExpatXmlReader& xmlReader() {
+  static mw::ExpatXmlReader reader;
   return reader;
 }
 

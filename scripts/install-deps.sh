@@ -4,7 +4,7 @@
 #
 #   install-deps.sh [GROUP...]     with no group: all of them
 #
-#   build     compilers, CMake, Qt, libcurl, pugixml, cpp-httplib, zlib: the gadget
+#   build     compilers, CMake, Qt, libcurl, expat, cpp-httplib, zlib: the gadget
 #             and the simulator
 #   desktop   the throw-away X desktop (scripts/desktop-session.sh), xdotool,
 #             ImageMagick for screenshots, and a font
@@ -24,7 +24,7 @@ set -euo pipefail
 qt_svg=(qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev)
 build=(
   build-essential cmake pkg-config "${qt_svg[@]}"
-  libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev zlib1g-dev
+  libcurl4-openssl-dev libexpat1-dev libcpp-httplib-dev zlib1g-dev
 )
 desktop=(xvfb xauth x11-utils openbox trayer xdotool imagemagick fonts-dejavu-core)
 demo=("${build[@]}" "${desktop[@]}")

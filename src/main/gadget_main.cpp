@@ -8,7 +8,7 @@
 #include "build_config.h"
 #include "main/system_services.h"
 #include "platform/curl/curl_transfer.h"
-#include "platform/pugixml/pugi_xml_reader.h"
+#include "platform/expat/expat_xml_reader.h"
 #include "platform/qt/desktop/qt_popup_menu.h"
 #include "platform/qt/desktop/qt_tray_icon.h"
 #include "platform/qt/services/qt_message_box.h"
@@ -41,7 +41,7 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
     http.setCertificateAuthority(transfer.certificateAuthority);
   }
   SystemServices system = makeSystemServices();
-  PugiXmlReader xml;
+  ExpatXmlReader xml;
   StdFileSystem fileSystem;
   frmVovEredi* formForActivation = nullptr;
   const std::unique_ptr<SingleInstance> singleInstance =

@@ -5,7 +5,7 @@
 #include "fakes/fake_services.h"
 #include "fakes/log_capture.h"
 #include "fakes/memory_file_system.h"
-#include "platform/pugixml/pugi_xml_reader.h"
+#include "platform/expat/expat_xml_reader.h"
 
 namespace mw {
 namespace {
@@ -81,7 +81,7 @@ class ConfigFileTest : public ::testing::Test {
   const std::unique_ptr<HttpTransfer> transfer =
       http.createTransfer(HttpTransfer::kDocumentTimeout);
   InternetAccess access{internet, *transfer};
-  PugiXmlReader xml;
+  ExpatXmlReader xml;
   FakeMessageBox box;
   MemoryFileSystem fs;
   FakeClock clock;
@@ -130,17 +130,26 @@ TEST_F(ConfigFileTest, ElementsAreFoundAtAnyDepthAndOnlyTheFirstCounts) {
   EXPECT_EQ(settings.MWURL, "http://one/feed?app=kovap");
 }
 
-// A document from the server may nest without limit; reading the value of
-// an element whose first child is nested 300000 deep must not overflow the stack.
+// A value nested as deep as the reader lets elements nest (256, the root's
+// and SITEURL's included) is read as its text; one level more and the
+// document is not read at all.
 TEST_F(ConfigFileTest, DeeplyNestedValueIsReadAsItsText) {
-  constexpr std::size_t kDepth = 300000;
-  std::string deep;
-  deep.reserve(kDepth * 7 + 40);
-  for (std::size_t i = 0; i < kDepth; ++i) deep += "<a>";
-  deep += "http://deep/";
-  for (std::size_t i = 0; i < kDepth; ++i) deep += "</a>";
-  ASSERT_TRUE(read(document({{"SITEURL", element("SITEURL", deep)}})));
+  const auto nestedValue = [](std::size_t depth) {
+    std::string deep;
+    for (std::size_t i = 0; i < depth; ++i) deep += "<a>";
+    deep += "http://deep/";
+    for (std::size_t i = 0; i < depth; ++i) deep += "</a>";
+    return element("SITEURL", deep);
+  };
+  ASSERT_TRUE(read(document({{"SITEURL", nestedValue(254)}})));
   EXPECT_EQ(settings.SITEURL, "http://deep/");
+
+  settings = {};
+  EXPECT_FALSE(read(document({{"SITEURL", nestedValue(255)}})));
+  EXPECT_EQ(settings.SITEURL, "");
+  EXPECT_EQ(logText(),
+            "09:05:07  : ReadConfigFile : Element SITEURL not found in the configuration "
+            "document : Exception\r\n");
 }
 
 TEST_F(ConfigFileTest, AddressesThatNameHtmlPagesAreRead) {
@@ -202,8 +211,22 @@ TEST_F(ConfigFileTest, MissingElementStopsTheReadWhereItIs) {
   EXPECT_TRUE(box.shown.empty());
 }
 
+// Spaces around the body go before it is read, so spaces before the
+// declaration do no harm; any other character before it does (see below).
+TEST_F(ConfigFileTest, SpacesBeforeTheDeclarationAreRemoved) {
+  ASSERT_TRUE(read("   " + document() + "  "));
+  EXPECT_EQ(settings.DEFAULTCURR, "EUR");
+  EXPECT_EQ(logText(), "");
+}
+
 TEST_F(ConfigFileTest, UnparsableBodiesFailAtTheFirstElementWithoutTheDialog) {
-  for (const char* body : {"      ", "not xml at all", "<MWCONFIG><SITEURL>x</MWCONFIG>"}) {
+  const std::string complete = document();
+  for (const std::string& body :
+       {std::string("      "), std::string("not xml at all"),
+        std::string("<MWCONFIG><SITEURL>x</MWCONFIG>"), "\n" + complete, "\r\n" + complete,
+        "\t" + complete, complete + "<MWCONFIG/>",
+        document({{"MWURL", element("MWURL", "http://x.test/feed?a=1&b=2")}}),
+        "<!DOCTYPE MWCONFIG>" + complete.substr(complete.find("<MWCONFIG>"))}) {
     fs.files.clear();
     EXPECT_FALSE(read(body)) << body;
     EXPECT_NE(logText().find("ReadConfigFile : Element SITEURL not found"), std::string::npos)

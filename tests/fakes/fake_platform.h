@@ -6,8 +6,8 @@
 #include "fakes/fake_timer.h"
 #include "fakes/fake_window.h"
 #include "fakes/memory_file_system.h"
+#include "platform/expat/expat_xml_reader.h"
 #include "platform/platform.h"
-#include "platform/pugixml/pugi_xml_reader.h"
 
 namespace mw::test {
 
@@ -21,7 +21,7 @@ struct FakePlatform {
   FakeMessageBox messageBox;
   FakeHttp http;
   FakeInternetSettings internetSettings;
-  PugiXmlReader xml;
+  ExpatXmlReader xml;
   MemoryFileSystem fileSystem;
   FakeShell shell;
   FakeUserName userName;

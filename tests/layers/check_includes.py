@@ -100,7 +100,7 @@ def self_test():
                             '#include "support/text.h"\n', False),
         "ticker/curl.cpp": ("#include <curl/curl.h>\n", True),
         "ticker/qt.h": ("#include <QString>\n", True),
-        "config/pugi.cpp": ("#include <pugixml.hpp>\n", True),
+        "config/expat.cpp": ("#include <expat.h>\n", True),
         "app/binding.cpp": ('#include "platform/curl/curl_transfer.h"\n', True),
         "support/relative.cpp": ('#include "../platform/clock.h"\n', True),
         "support/main.cpp": ('#include "main/gadget_main.h"\n', True),

@@ -6,18 +6,21 @@
 #include <string>
 
 #include "harness/temp_dir.h"
+#include "platform/expat/expat_xml_reader.h"
 #include "platform/posix/posix_services.h"
-#include "platform/pugixml/pugi_xml_reader.h"
 #include "platform/xml_reader_cases.h"
 
 namespace mw {
 namespace {
 
 // The reading that every XML binding shares (platform/xml_reader_cases.h);
-// the XmlLite binding runs the same table under Wine.
-TEST(PugiXmlReader, ReadsEveryDocumentOfTheSharedTable) {
-  PugiXmlReader reader;
+// the MSXML binding runs the same table under Wine.
+TEST(ExpatXmlReader, ReadsEveryDocumentOfTheSharedTable) {
+  ExpatXmlReader reader;
   for (const test::XmlReaderCase& c : test::xmlReaderCases()) {
+    EXPECT_EQ(test::mismatch(c, reader), "") << c.name;
+  }
+  for (const test::XmlReaderCase& c : test::xmlNamespaceCases()) {
     EXPECT_EQ(test::mismatch(c, reader), "") << c.name;
   }
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 // How every XML reader binding reads documents, as one table that each
-// binding's test runs against its own reader: pugixml's on Linux, XmlLite's
-// under Wine or on Windows. The logic takes what a server sends, so the table
-// holds broken and odd documents as well as good ones. A runner expects
-// mismatch(case, reader) to be "" for every case. No test framework here: the
-// runners bring their own.
+// binding's test runs against its own reader: expat's on Linux, MSXML's
+// under Wine or on Windows. Both read XML 1.0 with namespaces as a conforming
+// parser does, and refuse a document type declaration: every document that is
+// not well-formed fails to load on both, and every one that is reads alike.
+// The logic takes what a server sends, so the table holds broken and odd
+// documents as well as good ones. A runner expects mismatch(case, reader) to
+// be "" for every case. No test framework here: the runners bring their own.
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -71,7 +73,12 @@ inline bool same(const std::optional<XmlElementInfo>& a, const std::optional<Xml
 // loaded again at the end.
 inline std::string mismatch(const XmlReaderCase& c, XmlReader& reader) {
   const std::unique_ptr<XmlDocument> doc = reader.createDocument();
-  std::string earlier = "<earlier>";
+  std::string earlier = "<earlier";
+  for (const XmlQuery& q : c.queries) {
+    const std::size_t colon = q.tag.find(':');
+    if (colon != std::string::npos) earlier += " xmlns:" + q.tag.substr(0, colon) + "=\"urn:e\"";
+  }
+  earlier += ">";
   for (const XmlQuery& q : c.queries) earlier += "<" + q.tag + ">earlier</" + q.tag + ">";
   earlier += "</earlier>";
   if (!doc->loadXml(earlier)) return "the earlier document did not parse";
@@ -118,12 +125,17 @@ inline std::string nested(std::size_t depth, const std::string& inside, bool clo
   return text;
 }
 
+// A document that is not well-formed: it loads as nothing, so no element of
+// it is found.
+inline XmlReaderCase refused(std::string name, std::string document) {
+  return XmlReaderCase{std::move(name), std::move(document), false, {{"r", kAbsent}}};
+}
+
 inline std::vector<XmlReaderCase> xmlReaderCases() {
   using namespace std::string_literals;
   return {
       // What the logic reads: the first element of a name, in document order,
-      // at any depth; its first child's text, all text beneath it when that
-      // child is an element.
+      // at any depth, and the text of its first child node.
       {"the first element of a name in document order, at any depth",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><a><MWURL>http://one/feed</MWURL></a>"
        "<MWURL>http://two/feed</MWURL><EMPTY/><MIXED><b>in</b>tail</MIXED>"
@@ -141,176 +153,231 @@ inline std::vector<XmlReaderCase> xmlReaderCases() {
        "<r><E/><F a=\"1\"></F><G a=\"1\" b='2' /></r>",
        true,
        {{"E", kChildless}, {"F", kChildless}, {"G", kChildless}}},
-      {"a first child element's text is all the text beneath it",
-       "<r><P><Q>x<![CDATA[y]]><S>z</S><!--c-->w</Q>tail</P></r>",
+      // Every kind of node is a child node, as in a DOM; the first one's text
+      // is its textContent.
+      {"the first child node of each kind",
+       "<r><T>text<!--c--></T><C><![CDATA[<b>&amp;</b>]]>tail</C><M><!-- note -->tail</M>"
+       "<I><?target some data ?>tail</I><E><x>in<!--c-->side<?p i?><![CDATA[!]]></x>tail</E>"
+       "<EC><!----></EC><EI><?p?></EI><ED><![CDATA[]]>tail</ED></r>",
        true,
-       {{"P", firstText("xyzw")}, {"Q", firstText("x")}}},
-
-      // Documents that do not parse, and leave nothing behind.
-      {"an end tag of another element", "<root><SITEURL>x</root>", false, {{"SITEURL", kAbsent}}},
-      {"an empty text", "", false, {{"r", kAbsent}}},
-      {"white space only", " \r\n\t ", false, {{"r", kAbsent}}},
-      {"a comment and no element", "<!-- <r>x</r> -->", false, {{"r", kAbsent}}},
-      {"a declaration and no element", "<?xml version=\"1.0\"?>\n", false, {{"xml", kAbsent}}},
-      {"text and no element", "just text", false, {{"r", kAbsent}}},
-      {"an element left open", "<r><a>x</a>", false, {{"r", kAbsent}, {"a", kAbsent}}},
-      {"an end tag without its start", "<r/></a>", false, {{"r", kAbsent}}},
-      {"end tags in the wrong order", "<r><a><b>x</a></b></r>", false, {{"b", kAbsent}}},
-      {"an end tag with a space before its name", "<r>x</ r>", false, {{"r", kAbsent}}},
-      {"an unquoted attribute", "<r a=1>x</r>", false, {{"r", kAbsent}}},
-      {"an attribute without a value", "<r a>x</r>", false, {{"r", kAbsent}}},
-      {"attributes without space between them", "<r a=\"1\"b=\"2\">x</r>", false, {{"r", kAbsent}}},
-      {"an attribute never closed", "<r a=\"1>x</r>", false, {{"r", kAbsent}}},
-      {"a comment never closed", "<r><!-- x</r>", false, {{"r", kAbsent}}},
-      {"a CDATA section never closed", "<r><![CDATA[x</r>", false, {{"r", kAbsent}}},
-      {"a '<' at the very end", "<r>x</r><", false, {{"r", kAbsent}}},
-      {"a '<' and a space", "<r>< a/></r>", false, {{"r", kAbsent}}},
-      {"a '<!' of no known kind", "<r><!ELEMENT r ANY></r>", false, {{"r", kAbsent}}},
-      {"a lower-case document type", "<!doctype r><r>x</r>", false, {{"r", kAbsent}}},
-      {"a document type inside an element", "<r><!DOCTYPE r>x</r>", false, {{"r", kAbsent}}},
-      {"a document type never closed", "<!DOCTYPE r [<!ENTITY e \"x\">", false, {{"r", kAbsent}}},
-      {"a processing instruction without a target", "<r><? x?>y</r>", false, {{"r", kAbsent}}},
-      {"a processing instruction never closed", "<r><?p x</r>", false, {{"r", kAbsent}}},
-      {"an element open at a NUL", "<r>x\0</r>"s, false, {{"r", kAbsent}}},
-      {"UTF-16 text", "\xFF\xFE<\0r\0>\0x\0<\0/\0r\0>\0"s, false, {{"r", kAbsent}}},
-      {"nested 300000 deep and never closed",
-       "<r>" + nested(300000, "x", false) + "</r>",
-       false,
-       {{"r", kAbsent}, {"a", kAbsent}}},
-
-      // Leniency that servers rely on, whatever a strict reader would say.
-      {"several top-level elements",
-       "<a>1</a><b>2</b>",
+       {{"T", firstText("text")},
+        {"C", firstText("<b>&amp;</b>")},
+        {"M", firstText(" note ")},
+        {"I", firstText("some data ")},
+        {"E", firstText("inside!")},
+        {"x", firstText("in")},
+        {"EC", firstText("")},
+        {"EI", firstText("")},
+        {"ED", firstText("")}}},
+      // Consecutive CDATA sections are one: splitting a section is how a
+      // document puts "]]>" into CDATA.
+      {"text, CDATA, comments and instructions are nodes of their own",
+       "<r><A>x<!--c-->y</A><B><![CDATA[a]]><![CDATA[b]]></B><C>text<![CDATA[cdata]]></C>"
+       "<D><![CDATA[cdata]]>text</D><E>x<?p?>y</E><S><![CDATA[a]]]]><![CDATA[>b]]>c</S></r>",
        true,
-       {{"a", firstText("1")}, {"b", firstText("2")}}},
-      {"text around the elements is ignored",
-       "junk & more<a>1</a>tail ]]> & <!--c-->",
+       {{"A", firstText("x")},
+        {"B", firstText("ab")},
+        {"S", firstText("a]]>b")},
+        {"C", firstText("text")},
+        {"D", firstText("cdata")},
+        {"E", firstText("x")}}},
+      {"white space is text like any other",
+       "<r>\n  <A> </A>\n  <B>\n    <y>v</y>\n  </B><C>\t<!--c--></C><D><y> </y></D></r>",
        true,
-       {{"a", firstText("1")}}},
-      {"unknown entities and a bare '&' stay as text",
-       "<r><MWURL>http://x.test/feed?a=1&b=2</MWURL><E>&nbsp;&copy;&foo</E></r>",
-       true,
-       {{"MWURL", firstText("http://x.test/feed?a=1&b=2")}, {"E", firstText("&nbsp;&copy;&foo")}}},
-      {"references that are not complete stay as text",
-       "<r>&#;&#x;&#xZ;&#12a;&am;&AMP;</r>",
-       true,
-       {{"r", firstText("&#;&#x;&#xZ;&#12a;&am;&AMP;")}}},
-      {"a document type's entities are not known",
-       "<!DOCTYPE r [<!ENTITY e \"x>y\"> <!-- > --> <?p > ?> <![IGNORE[ > ]]>]>\n<r>&e;</r>",
-       true,
-       {{"r", firstText("&e;")}}},
-      {"a document type with an external subset",
-       "<!DOCTYPE html PUBLIC \"-//X//DTD X 1.0//EN\" \"http://dtd.example/x.dtd\"><r>x</r>",
+       {{"r", firstText("\n  ")},
+        {"A", firstText(" ")},
+        {"B", firstText("\n    ")},
+        {"C", firstText("\t")},
+        {"D", firstText(" ")}}},
+      {"comments, instructions and white space around the root element",
+       "<?xml version=\"1.0\" standalone=\"yes\"?>\n<!-- before -->\n<?p x?>\n<r>x</r>\n"
+       "<!-- after --> <?q?>\n",
        true,
        {{"r", firstText("x")}}},
-      {"attributes are not checked beyond their quotes",
-       "<r><A x=\"1\" x=\"2\">a</A><B y=\"a<b\" z='\"'>b</B><C xmlns:p=\"\">c</C>"
-       "<D u=\"?a=1&b=2\" v=\"&undefined;\">d</D></r>",
+
+      // Text as it is stored.
+      {"the five entities and character references, in one text node",
+       "<r><E>&lt;&gt;&amp;&apos;&quot;</E><D>&#65;&#x42;&#x063;</D><S>a&#x1F600;b&#233;</S>"
+       "<U>http://x.test/feed?a=1&amp;b=2</U></r>",
        true,
-       {{"A", firstText("a")},
-        {"B", firstText("b")},
-        {"C", firstText("c")},
-        {"D", firstText("d")}}},
-      {"names by the letters they use, prefixes never declared",
-       "<r><a.b-c_1>1</a.b-c_1 ><p:q>2</p:q><a:b:c>3</a:b:c><é>4</é><a×b>5</a×b><_:_>6</_:_></r>",
+       {{"E", firstText("<>&'\"")},
+        {"D", firstText("ABc")},
+        {"S", firstText("a😀bé")},
+        {"U", firstText("http://x.test/feed?a=1&b=2")}}},
+      {"line ends become LF, a CR by reference stays",
+       "<r><N>a\r\nb\rc\nd\r</N><C>&#13;&#10;\r&#10;</C><T>&#9;&#32;</T>"
+       "<L><![CDATA[a\r\nb\rc]]></L></r>",
+       true,
+       {{"N", firstText("a\nb\nc\nd\n")},
+        {"C", firstText("\r\n\n\n")},
+        {"T", firstText("\t ")},
+        {"L", firstText("a\nb\nc")}}},
+      {"markup characters that text may hold",
+       "<r><G>a > b ]] c ]></G><C><![CDATA[<b>&amp;</b> ]]]]></C><Q>'\"</Q></r>",
+       true,
+       {{"G", firstText("a > b ]] c ]>")},
+        {"C", firstText("<b>&amp;</b> ]]")},
+        {"Q", firstText("'\"")}}},
+      {"attributes are read and left aside",
+       "<r><A x=\"1\" y='2'>a</A><B y=\"a&gt;b\" z='\"' w=\"&#65;&amp;\">b</B>"
+       "<D u=\"?a=1&amp;b=2\" v='\n\t'>d</D></r>",
+       true,
+       {{"A", firstText("a")}, {"B", firstText("b")}, {"D", firstText("d")}}},
+      {"names: letters, digits after the first, and prefixes declared",
+       "<r xmlns:p=\"urn:p\"><a.b-c_1>1</a.b-c_1 ><p:q>2</p:q><é>3</é><_x>4</_x>"
+       "<n xmlns=\"urn:d\">5</n><p:q>second</p:q><x p:a=\"1\" a=\"2\">6</x></r>",
        true,
        {{"a.b-c_1", firstText("1")},
         {"p:q", firstText("2")},
         {"q", kAbsent},
-        {"a:b:c", firstText("3")},
-        {"é", firstText("4")},
-        {"a×b", firstText("5")},
-        {"_:_", firstText("6")}}},
-      {"'--' inside a comment", "<r><!-- a -- b ---><A>x</A></r>", true, {{"A", firstText("x")}}},
-      {"']]>' in text", "<r>a]]>b</r>", true, {{"r", firstText("a]]>b")}}},
-      {"declarations anywhere, whatever they say",
-       "  <?xml version=\"9.9\" encoding=\"x-unknown\" junk?><r><?xml version=\"1.0\"?>v</r>"
-       "<?XML?>",
-       true,
-       {{"r", firstText("v")}}},
+        {"é", firstText("3")},
+        {"_x", firstText("4")},
+        {"n", firstText("5")},
+        {"x", firstText("6")}}},
 
-      // Text as it is stored.
-      {"the five entities and character references",
-       "<r><E>&lt;&gt;&amp;&apos;&quot;</E><D>&#65;&#x42;&#x063;</D><S>&#x1F600;&#233;</S></r>",
-       true,
-       {{"E", firstText("<>&'\"")}, {"D", firstText("ABc")}, {"S", firstText("😀é")}}},
-      {"line ends become LF, a CR by reference stays",
-       "<r><N>a\r\nb\rc\nd\r</N><C>&#13;&#10;\r&#10;</C><T>&#9;&#32;</T></r>",
-       true,
-       {{"N", firstText("a\nb\nc\nd\n")}, {"C", firstText("\r\n\n\n")}, {"T", firstText("\t ")}}},
-      {"a NUL by reference ends that text node",
-       "<r><Z>ab&#0;cd</Z><Y>&#0;</Y><X><i>a&#0;b</i><i>c</i></X></r>",
-       true,
-       {{"Z", firstText("ab")}, {"Y", firstText("")}, {"X", firstText("a")}}},
-      {"references past Unicode keep their bytes",
-       "<r><A>&#x110000;</A><B>&#xD800;</B></r>",
-       true,
-       {{"A", firstText("\xF4\x90\x80\x80")}, {"B", firstText("\xED\xA0\x80")}}},
-      {"CDATA sections, empty ones too, each a node of its own",
-       "<r><C><![CDATA[<b>&amp;</b> ]]]]></C><E><![CDATA[]]>tail</E>"
-       "<M>text<![CDATA[cdata]]></M><L><![CDATA[a\r\nb]]></L></r>",
-       true,
-       {{"C", firstText("<b>&amp;</b> ]]")},
-        {"E", firstText("")},
-        {"M", firstText("text")},
-        {"L", firstText("a\nb")}}},
-      {"comments and processing instructions are no nodes, but end a text node",
-       "<r><A><!--c-->x</A><B>x<!--c-->y</B><C><!--c--></C><D><?pi data?></D>"
-       "<E>x<?pi?>y</E><F><G>a<!--c-->b</G></F></r>",
-       true,
-       {{"A", firstText("x")},
-        {"B", firstText("x")},
-        {"C", kChildless},
-        {"D", kChildless},
-        {"E", firstText("x")},
-        {"F", firstText("ab")}}},
-      {"white space is a node only when it is all its element holds",
-       "<r>\n  <A> </A>\n  <B> <x/> </B><C> <!--c--> </C><D>\n  <y>v</y>\n</D>"
-       "<E><z>\t</z></E><F> <?p?></F><G> <![CDATA[x]]> </G></r>",
-       true,
-       {{"r", firstText(" ")},
-        {"A", firstText(" ")},
-        {"B", firstText("")},
-        {"C", firstText(" ")},
-        {"D", firstText("v")},
-        {"E", firstText("\t")},
-        {"F", kChildless},
-        {"G", firstText("x")}}},
-
-      // Bytes: the declared encoding is not looked at, every byte is kept.
-      {"a declared Latin-1 document keeps its bytes",
-       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>Z\xFC"
-       "rich</r>",
-       true,
-       {{"r", firstText("Z\xFC"
-                        "rich")}}},
-      {"a document declared UTF-16 is read as UTF-8",
-       "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>Zürich</r>",
+      // Bytes: the body is UTF-8, whatever its declaration names.
+      {"a document declared in another encoding is read as UTF-8",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>Zürich</r>",
        true,
        {{"r", firstText("Zürich")}}},
       {"a byte-order mark before the document is skipped, one inside text kept",
-       "\xEF\xBB\xBF<r>\xEF\xBB\xBFx</r>",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?><r>\xEF\xBB\xBFx</r>",
        true,
        {{"r", firstText("\xEF\xBB\xBFx")}}},
-      {"malformed UTF-8 and control characters are kept",
-       "<r>\xC3(\x01\x7F\xF5\xEF\xBF\xBE\xF4\x8F\xB8\x80</r>",
+      {"long texts without ASCII",
+       "<r><L>" + repeated("ü₹😀", 4000) + "</L><C><![CDATA[" + repeated("é", 5000) + "]]></C></r>",
        true,
-       {{"r", firstText("\xC3(\x01\x7F\xF5\xEF\xBF\xBE\xF4\x8F\xB8\x80")}}},
-      {"a NUL ends the document", "<r>x</r>\0<junk"s, true, {{"r", firstText("x")}}},
+       {{"L", firstText(repeated("ü₹😀", 4000))}, {"C", firstText(repeated("é", 5000))}}},
 
-      {"long texts without ASCII, and of bytes that are no UTF-8",
-       "<r><L>" + repeated("ü₹😀", 4000) + "</L><B>" + repeated("\xFF\xC3", 3000) +
-           "</B><C><![CDATA[" + repeated("é", 5000) + "]]></C></r>",
-       true,
-       {{"L", firstText(repeated("ü₹😀", 4000))},
-        {"B", firstText(repeated("\xFF\xC3", 3000))},
-        {"C", firstText(repeated("é", 5000))}}},
-
-      // Depth: nothing may recurse.
-      {"a value nested 300000 deep",
-       "<r><SITEURL>" + nested(300000, "http://deep/") + "</SITEURL></r>",
+      // Depth: elements nest at most 256 deep, and nothing may recurse.
+      {"a value nested as deep as elements may nest",
+       "<r><SITEURL>" + nested(254, "http://deep/") + "</SITEURL></r>",
        true,
        {{"SITEURL", firstText("http://deep/")}, {"a", firstText("http://deep/")}}},
+
+      // Documents that are not well-formed, and leave nothing behind.
+      refused("an empty text", ""),
+      refused("white space only", " \r\n\t "),
+      refused("a comment and no element", "<!-- <r>x</r> -->"),
+      refused("a declaration and no element", "<?xml version=\"1.0\"?>\n"),
+      refused("text and no element", "just text"),
+      refused("several top-level elements", "<r>1</r><b>2</b>"),
+      refused("text before the root element", "junk<r>1</r>"),
+      refused("text after the root element", "<r>1</r>tail"),
+      refused("a CDATA section outside the root element", "<![CDATA[x]]><r>1</r>"),
+
+      refused("a line break before the declaration", "\n<?xml version=\"1.0\"?><r>x</r>"),
+      refused("a space before the declaration", " <?xml version=\"1.0\"?><r>x</r>"),
+      refused("a declaration after a comment", "<!--c--><?xml version=\"1.0\"?><r>x</r>"),
+      refused("a declaration inside the root element", "<r><?xml version=\"1.0\"?>x</r>"),
+      refused("a declaration after the root element", "<r>x</r><?xml version=\"1.0\"?>"),
+      refused("a declaration without a version", "<?xml encoding=\"UTF-8\"?><r>x</r>"),
+      refused("an instruction named xml in capitals", "<r><?XML x?>y</r>"),
+      refused("an instruction without a target", "<r><? x?>y</r>"),
+      refused("an instruction never closed", "<r><?p x</r>"),
+
+      refused("a duplicate attribute", "<r a=\"1\" a=\"2\">x</r>"),
+      refused("a duplicate attribute through two prefixes of one namespace",
+              "<r xmlns:p=\"urn:x\" xmlns:q=\"urn:x\" p:a=\"1\" q:a=\"2\">x</r>"),
+      refused("an unquoted attribute", "<r a=1>x</r>"),
+      refused("an attribute without a value", "<r a>x</r>"),
+      refused("attributes without space between them", "<r a=\"1\"b=\"2\">x</r>"),
+      refused("an attribute never closed", "<r a=\"1>x</r>"),
+      refused("a '<' in an attribute", "<r a=\"a<b\">x</r>"),
+      refused("a bare '&' in an attribute", "<r u=\"?a=1&b=2\">x</r>"),
+
+      refused("an undefined entity", "<r>&nbsp;</r>"),
+      refused("an entity of the wrong case", "<r>&AMP;</r>"),
+      refused("a bare '&' in text", "<r><MWURL>http://x.test/feed?a=1&b=2</MWURL></r>"),
+      refused("an entity without its ';'", "<r>&amp</r>"),
+      refused("an empty character reference", "<r>&#;</r>"),
+      refused("a character reference of letters", "<r>&#xZ;</r>"),
+      refused("a reference to NUL", "<r>&#0;</r>"),
+      refused("a reference to a control character", "<r>&#1;</r>"),
+      refused("a reference to a surrogate", "<r>&#xD800;</r>"),
+      refused("a reference past Unicode", "<r>&#x110000;</r>"),
+
+      refused("'--' inside a comment", "<r><!-- a -- b --></r>"),
+      refused("a comment that ends in '--->'", "<r><!-- a ---></r>"),
+      refused("a comment never closed", "<r><!-- x</r>"),
+      refused("']]>' in text", "<r>a]]>b</r>"),
+      refused("a CDATA section never closed", "<r><![CDATA[x</r>"),
+      refused("a '<' in text", "<r>a < b</r>"),
+      refused("a '<' at the very end", "<r>x</r><"),
+      refused("a '<!' of no known kind", "<r><!ELEMENT r ANY></r>"),
+
+      refused("an end tag of another element", "<r><SITEURL>x</r>"),
+      refused("end tags in the wrong order", "<r><a><b>x</a></b></r>"),
+      refused("an end tag in another letter case", "<r>x</R>"),
+      refused("an element left open", "<r><a>x</a>"),
+      refused("an end tag without its start", "<r/></a>"),
+      refused("an end tag with a space before its name", "<r>x</ r>"),
+      refused("a truncated end tag", "<r><a>x</a></r"),
+      refused("a truncated start tag", "<r><a"),
+      refused("a document cut in a declaration", "<?xml version=\"1.0\""),
+      refused("an element nested one deeper than elements may nest", nested(257, "x")),
+      refused("nested 300000 deep and never closed", "<r>" + nested(300000, "x", false)),
+
+      refused("a name that starts with a digit", "<r><1a>x</1a></r>"),
+      refused("a root element whose name starts with a digit", "<1r>x</1r>"),
+      refused("a name that starts with '-'", "<r><-a>x</-a></r>"),
+      refused("a name with a character names cannot hold", "<r><a×b>x</a×b></r>"),
+      refused("a '<' and a space", "<r>< a/></r>"),
+
+      refused("a Latin-1 byte",
+              "<r>Z\xFC"
+              "rich</r>"),
+      refused("a lead byte without its continuation", "<r>\xC3(</r>"),
+      refused("a continuation byte alone", "<r>a\x80</r>"),
+      refused("an overlong form", "<r>\xC0\xAF</r>"),
+      refused("an encoded surrogate", "<r>\xED\xA0\x80</r>"),
+      refused("a character past Unicode", "<r>\xF4\x90\x80\x80</r>"),
+      refused("a character cut at the end", "<r>x</r>\xE2\x82"),
+      refused("invalid UTF-8 in a name", "<r><a\xFF>x</a\xFF></r>"),
+      refused("invalid UTF-8 in a comment", "<r><!-- \xFE --></r>"),
+      refused("UTF-16 text", "\xFF\xFE<\0r\0>\0x\0<\0/\0r\0>\0"s),
+      refused("a control character",
+              "<r>a\x01"
+              "b</r>"),
+      refused("a NUL in text", "<r>x\0</r>"s),
+      refused("a NUL after the root element", "<r>x</r>\0"s),
+      refused("the noncharacter U+FFFE", "<r>\xEF\xBF\xBE</r>"),
+
+      refused("a document type", "<!DOCTYPE r><r>x</r>"),
+      refused("a document type whose entity is used",
+              "<!DOCTYPE r [<!ENTITY e \"x\">]>\n<r>&e;</r>"),
+      refused("a document type whose entity is not used",
+              "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n<r>x</r>"),
+      refused(
+          "entities that grow a billion times",
+          "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d "
+          "\"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+          "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f "
+          "\"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+          "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h "
+          "\"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">"
+          "]><r>&h;</r>"),
+      refused("a document type with an external subset",
+              "<!DOCTYPE r SYSTEM \"http://127.0.0.1:1/r.dtd\"><r>x</r>"),
+      refused(
+          "a public document type",
+          "<!DOCTYPE html PUBLIC \"-//X//DTD X 1.0//EN\" \"http://dtd.example/x.dtd\"><r>x</r>"),
+      refused("a lower-case document type", "<!doctype r><r>x</r>"),
+      refused("a document type inside an element", "<r><!DOCTYPE r>x</r>"),
+  };
+}
+
+// Names whose prefixes break the rules of namespaces. Both bindings read with
+// namespaces; Wine's MSXML does not hold its documents to them (libxml2
+// reports them as namespace errors only), so its test runs these only on
+// Windows itself.
+inline std::vector<XmlReaderCase> xmlNamespaceCases() {
+  return {
+      refused("an undeclared prefix", "<r><p:q>x</p:q></r>"),
+      refused("an undeclared prefix of an attribute", "<r p:a=\"1\">x</r>"),
+      refused("a prefix undeclared again", "<r xmlns:p=\"\">x</r>"),
+      refused("a name with two colons", "<r xmlns:a=\"urn:a\"><a:b:c>x</a:b:c></r>"),
   };
 }
 

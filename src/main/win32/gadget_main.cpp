@@ -7,6 +7,7 @@
 #include "app/frm_vov_eredi.h"
 #include "build_config.h"
 #include "main/system_services.h"
+#include "platform/msxml/msxml_reader.h"
 #include "platform/win/win_file_system.h"
 #include "platform/win32/desktop/win32_popup_menu.h"
 #include "platform/win32/desktop/win32_tray_icon.h"
@@ -16,7 +17,6 @@
 #include "platform/win32/single_instance/win32_single_instance.h"
 #include "platform/win32/window/gadget_window.h"
 #include "platform/winhttp/winhttp_transfer.h"
-#include "platform/xmllite/xmllite_reader.h"
 
 namespace mw::win32 {
 
@@ -53,7 +53,7 @@ int runGadget(const std::string& configUrl, const std::function<void(GadgetWindo
   WinHttpTransferFactory http(windowThread.poster());
   if (transfer.timeout) http.setLongestTimeout(*transfer.timeout);
   SystemServices system = makeSystemServices();
-  XmlLiteReader xml;
+  MsXmlReader xml;
   WinFileSystem fileSystem;
   Win32SingleInstance singleInstance(frmVovEredi::kAppTitle, GadgetWindow::applicationClassName());
 

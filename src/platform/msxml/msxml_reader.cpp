@@ -1,0 +1,240 @@
+#include "platform/msxml/msxml_reader.h"
+
+// clang-format off
+#include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <msxml2.h>
+// clang-format on
+
+#include <climits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/xml_document_nodes.h"
+
+namespace mw {
+
+namespace {
+
+// MSXML 6's document and the interface that sets its properties; MinGW-w64's
+// headers stop at MSXML 4.
+constexpr CLSID kDomDocument60 = {
+    0x88d96a05, 0xf192, 0x11d4, {0xa6, 0x5f, 0x00, 0x40, 0x96, 0x32, 0x51, 0xe5}};
+constexpr IID kDomDocument2 = {
+    0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
+
+struct Release {
+  void operator()(IUnknown* object) const { object->Release(); }
+};
+template <typename T>
+using ComRef = std::unique_ptr<T, Release>;
+
+// The COM pointer that a call hands out, or none when it failed.
+template <typename T, typename Call>
+ComRef<T> fetched(Call call) {
+  T* raw = nullptr;
+  const HRESULT result = call(&raw);
+  ComRef<T> owned(raw);
+  if (FAILED(result)) owned.reset();
+  return owned;
+}
+
+struct FreeString {
+  void operator()(BSTR text) const { SysFreeString(text); }
+};
+using Bstr = std::unique_ptr<OLECHAR, FreeString>;
+
+// COM on this thread for as long as a reading lasts; the window's thread has
+// it already, and then this only counts.
+class ComUse {
+ public:
+  ComUse() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ComUse(const ComUse&) = delete;
+  ComUse& operator=(const ComUse&) = delete;
+  ~ComUse() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+
+ private:
+  HRESULT result_;
+};
+
+std::string utf8(BSTR text) {
+  std::string out;
+  const UINT count = SysStringLen(text);
+  if (count == 0 || count > INT_MAX) return out;
+  const int length = static_cast<int>(count);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return out;
+  out.resize(static_cast<std::size_t>(bytes));
+  WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
+// The body as MSXML takes it, or nothing when it is not UTF-8. The body is
+// UTF-8 whatever its declaration names: its characters reach MSXML already
+// decoded, which is how XML lets the protocol's encoding outweigh the
+// declaration's. A byte-order mark is the encoding's and goes with it. A NUL
+// is no XML character, and a BSTR would end there for the parser.
+Bstr bodyText(std::string_view text) {
+  if (text.size() > INT_MAX || text.find('\0') != std::string_view::npos) return nullptr;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const int length = static_cast<int>(text.size());
+  const int units = length == 0 ? 0
+                                : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                                      length, nullptr, 0);
+  if (units < 0 || (length > 0 && units == 0)) return nullptr;
+  Bstr body(SysAllocStringLen(nullptr, static_cast<UINT>(units)));
+  if (body && units > 0) {
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, body.get(), units);
+  }
+  return body;
+}
+
+bool setProperty(IXMLDOMDocument2& document, const wchar_t* name, VARIANT value) {
+  const Bstr property(SysAllocString(name));
+  return property && SUCCEEDED(document.setProperty(property.get(), value));
+}
+
+std::optional<std::string> valueOf(IXMLDOMNode& node) {
+  VARIANT value;
+  VariantInit(&value);
+  std::optional<std::string> text;
+  if (SUCCEEDED(node.get_nodeValue(&value)) && value.vt == VT_BSTR) text = utf8(value.bstrVal);
+  VariantClear(&value);
+  return text;
+}
+
+// One node into the nodes: true when it is an element whose children come next.
+bool add(IXMLDOMNode& node, XmlDocumentNodes& nodes, bool& refused) {
+  DOMNodeType type = NODE_INVALID;
+  if (FAILED(node.get_nodeType(&type))) {
+    refused = true;
+    return false;
+  }
+  if (type == NODE_ELEMENT) {
+    BSTR raw = nullptr;
+    const HRESULT named = node.get_nodeName(&raw);
+    const Bstr name(raw);
+    refused = FAILED(named) || !nodes.startElement(utf8(name.get()));
+    return !refused;
+  }
+  const std::optional<std::string> value = valueOf(node);
+  refused = !value.has_value();
+  if (refused) return false;
+  switch (type) {
+    case NODE_TEXT:
+      nodes.text(*value);
+      break;
+    case NODE_CDATA_SECTION:
+      nodes.node(XmlDocumentNodes::Kind::CData, *value);
+      break;
+    case NODE_COMMENT:
+      nodes.node(XmlDocumentNodes::Kind::Comment, *value);
+      break;
+    case NODE_PROCESSING_INSTRUCTION:
+      nodes.node(XmlDocumentNodes::Kind::Instruction, *value);
+      break;
+    default:  // an entity reference, which only a document type could declare
+      refused = true;
+      break;
+  }
+  return false;
+}
+
+// The root element's tree in document order, walked without recursion.
+std::optional<XmlDocumentNodes> walk(ComRef<IXMLDOMNode> node) {
+  XmlDocumentNodes nodes;
+  bool refused = false;
+  std::size_t open = 0;  // elements entered below the root's
+  for (;;) {
+    if (add(*node, nodes, refused)) {
+      ComRef<IXMLDOMNode> child =
+          fetched<IXMLDOMNode>([&](IXMLDOMNode** out) { return node->get_firstChild(out); });
+      if (child) {
+        node = std::move(child);
+        ++open;
+        continue;
+      }
+      nodes.endElement();
+    }
+    if (refused) return std::nullopt;
+    // On to the next sibling, closing the elements that end here.
+    for (;;) {
+      if (open == 0) return nodes;  // the root's own siblings are not its tree
+      ComRef<IXMLDOMNode> next =
+          fetched<IXMLDOMNode>([&](IXMLDOMNode** out) { return node->get_nextSibling(out); });
+      if (next) {
+        node = std::move(next);
+        break;
+      }
+      ComRef<IXMLDOMNode> parent =
+          fetched<IXMLDOMNode>([&](IXMLDOMNode** out) { return node->get_parentNode(out); });
+      if (!parent) return std::nullopt;
+      node = std::move(parent);
+      --open;
+      nodes.endElement();
+    }
+  }
+}
+
+std::optional<XmlDocumentNodes> parse(std::string_view text) {
+  const Bstr body = bodyText(text);
+  if (!body) return std::nullopt;
+  const ComUse com;
+  const ComRef<IXMLDOMDocument2> document = fetched<IXMLDOMDocument2>([](IXMLDOMDocument2** out) {
+    return CoCreateInstance(kDomDocument60, nullptr, CLSCTX_INPROC_SERVER, kDomDocument2,
+                            reinterpret_cast<void**>(out));
+  });
+  if (!document) return std::nullopt;
+  VARIANT yes;
+  VariantInit(&yes);
+  yes.vt = VT_BOOL;
+  yes.boolVal = VARIANT_TRUE;
+  VARIANT depth;
+  VariantInit(&depth);
+  depth.vt = VT_I4;
+  depth.lVal = XmlDocumentNodes::kMaxDepth + 1;  // the deeper ones are refused below
+  // Every character of the text is kept, white space too. No document type:
+  // it is what entity expansion and external subsets come through, and no
+  // document the gadget reads has one. MSXML 6 prohibits it and stops at
+  // that depth by default; should it not take either property, the checks
+  // below refuse such documents all the same.
+  if (FAILED(document->put_async(VARIANT_FALSE)) ||
+      FAILED(document->put_validateOnParse(VARIANT_FALSE)) ||
+      FAILED(document->put_resolveExternals(VARIANT_FALSE)) ||
+      FAILED(document->put_preserveWhiteSpace(VARIANT_TRUE))) {
+    return std::nullopt;
+  }
+  (void)setProperty(*document, L"ProhibitDTD", yes);
+  (void)setProperty(*document, L"MaxElementDepth", depth);
+  VARIANT_BOOL loaded = VARIANT_FALSE;
+  if (FAILED(document->loadXML(body.get(), &loaded)) || loaded != VARIANT_TRUE) {
+    return std::nullopt;
+  }
+  const ComRef<IXMLDOMDocumentType> type = fetched<IXMLDOMDocumentType>(
+      [&](IXMLDOMDocumentType** out) { return document->get_doctype(out); });
+  if (type) return std::nullopt;
+  const ComRef<IXMLDOMElement> rootElement = fetched<IXMLDOMElement>(
+      [&](IXMLDOMElement** out) { return document->get_documentElement(out); });
+  ComRef<IXMLDOMNode> root;
+  if (rootElement) {
+    root = fetched<IXMLDOMNode>([&](IXMLDOMNode** out) {
+      return rootElement->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(out));
+    });
+  }
+  if (!root) return std::nullopt;
+  return walk(std::move(root));
+}
+
+}  // namespace
+
+std::unique_ptr<XmlDocument> MsXmlReader::createDocument() {
+  return std::make_unique<XmlNodesDocument>(&parse);
+}
+
+}  // namespace mw

@@ -1,0 +1,34 @@
+// The MSXML reader against the table that the expat binding's test also
+// runs (platform/xml_reader_cases.h): the two must read every document alike.
+#include "platform/msxml/msxml_reader.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/xml_reader_cases.h"
+
+namespace mw {
+namespace {
+
+bool underWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+TEST(MsXmlReader, ReadsEveryDocumentOfTheSharedTable) {
+  MsXmlReader reader;
+  std::vector<test::XmlReaderCase> cases = test::xmlReaderCases();
+  if (underWine()) {
+    std::printf("Wine's MSXML does not check namespace prefixes: their cases run on Windows\n");
+  } else {
+    for (test::XmlReaderCase& c : test::xmlNamespaceCases()) cases.push_back(std::move(c));
+  }
+  for (const test::XmlReaderCase& c : cases) {
+    EXPECT_EQ(test::mismatch(c, reader), "") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace mw
