@@ -2,6 +2,10 @@
 // needs for the same window (150 x 223, frameless, on top, bottom-right),
 // eight labels whose texts change every second and a tray icon. With
 // --report-first-window it prints the moment its window is first painted.
+// Built as minimal-fetching-gadget, it also does the gadget's job on the
+// network (fetching_job.cpp): with --fetch URL it fetches the address with
+// libcurl every 3 s and shows the body's size; that is the floor for a
+// program that must fetch at all. minimal-gadget links no libcurl.
 #include <time.h>
 
 #include <QApplication>
@@ -15,6 +19,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+
+#include "job.h"
 
 namespace {
 
@@ -44,6 +51,9 @@ class Window final : public QWidget {
       labels_[i]->setText(QStringLiteral("USDINR %1 %2").arg(i).arg(ticks_ * 7 % 1000));
     }
   }
+  void fetched(std::size_t bytes) {
+    labels_.back()->setText(QStringLiteral("%1 bytes").arg(static_cast<qulonglong>(bytes)));
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -70,8 +80,11 @@ QIcon trayIcon() {
 
 int main(int argc, char** argv) {
   bool report = false;
-  for (int i = 1; i < argc; ++i)
+  const char* fetch = nullptr;
+  for (int i = 1; i < argc; ++i) {
     report = report || std::strcmp(argv[i], "--report-first-window") == 0;
+    if (std::strcmp(argv[i], "--fetch") == 0 && i + 1 < argc) fetch = argv[++i];
+  }
   QApplication app(argc, argv);
 
   Window window(report);
@@ -86,5 +99,16 @@ int main(int argc, char** argv) {
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, &window, [&window] { window.tick(); });
   timer.start(1000);
+  std::unique_ptr<Job> job;
+  if (fetch) {
+    job = startJob(fetch, [&window](std::size_t bytes) {
+      QMetaObject::invokeMethod(
+          &window, [&window, bytes] { window.fetched(bytes); }, Qt::QueuedConnection);
+    });
+    if (!job) {
+      std::fprintf(stderr, "this build does not fetch: use minimal-fetching-gadget\n");
+      return 2;
+    }
+  }
   return QApplication::exec();
 }
