@@ -3,8 +3,9 @@
 // and "open", "write" or "full" for a file system that fails there. The line
 // goes through WriteLog on memory files, through the error report, once more
 // into a real file in a temporary folder, and again and again into a day's
-// file with a small limit. Every line holds no control character but its
-// CR LF and no field longer than 1,000 bytes.
+// file with a small limit. Every line is UTF-8 with no control character but
+// its CR LF, no line separator and no change of direction, and no field
+// longer than 1,000 bytes.
 
 #include <stdlib.h>
 
@@ -60,22 +61,57 @@ std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A text as a field of a line: control characters blanked, then at most
-// 1,000 bytes, ending before the first byte of a UTF-8 sequence that would
-// not fit whole (unless no such byte is within three of the limit).
-std::string expectedField(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  if (text.size() <= 1000) return text;
-  std::size_t end = 1000;
-  for (std::size_t back = 0; back <= 3; ++back) {
-    if ((static_cast<unsigned char>(text[1000 - back]) & 0xC0) != 0x80) {
-      end = 1000 - back;
-      break;
+// A text with every character blanked that an editor or terminal would take
+// for a line break, a command or a change of direction, and every byte that
+// is not well-formed UTF-8. Decoded here by value ranges, not as the log does.
+std::string blanked(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80       ? 1
+                               : lead >> 5 == 6  ? 2
+                               : lead >> 4 == 14 ? 3
+                               : lead >> 3 == 30 ? 4
+                                                 : 0;
+    char32_t value = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & (0x7F >> length);
+    bool whole = length > 0 && at + length <= text.size();
+    for (std::size_t i = 1; whole && i < length; ++i) {
+      const auto next = static_cast<unsigned char>(text[at + i]);
+      whole = next >> 6 == 2;
+      value = value << 6 | (next & 0x3F);
     }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    whole = whole && value >= kLeast[length] && value <= 0x10FFFF &&
+            !(value >= 0xD800 && value <= 0xDFFF);
+    const bool shown = whole && value >= 0x20 && !(value >= 0x7F && value <= 0x9F) &&
+                       value != 0x2028 && value != 0x2029 &&
+                       !(value >= 0x202A && value <= 0x202E) &&
+                       !(value >= 0x2066 && value <= 0x2069);
+    if (shown) {
+      out.append(text, at, length);
+    } else {
+      out.push_back(' ');
+    }
+    at += whole ? length : 1;
   }
-  return text.substr(0, end);
+  return out;
+}
+
+// A text as a field of a line: at most 1,000 bytes, ending before the first
+// byte of a UTF-8 sequence that would not fit whole (unless no such byte is
+// within three of the limit), then blanked.
+std::string expectedField(std::string text) {
+  if (text.size() > 1000) {
+    std::size_t end = 1000;
+    for (std::size_t back = 0; back <= 3; ++back) {
+      if ((static_cast<unsigned char>(text[1000 - back]) & 0xC0) != 0x80) {
+        end = 1000 - back;
+        break;
+      }
+    }
+    text.resize(end);
+  }
+  return blanked(text);
 }
 
 // The status word for statuses whose meaning is beyond doubt.
@@ -92,10 +128,8 @@ std::string expectedStatus(const std::string& status, const std::string& written
 void requireCleanLine(const std::string& line) {
   MW_FUZZ_REQUIRE(mw::fuzz::endsWith(line, "\r\n"), line);
   MW_FUZZ_REQUIRE(line.size() <= mw::ErrorLog::kMaxLineLength + 2, line);
-  for (std::size_t i = 0; i + 2 < line.size(); ++i) {
-    const auto c = static_cast<unsigned char>(line[i]);
-    MW_FUZZ_REQUIRE(c >= 0x20 && c != 0x7F, line);
-  }
+  const std::string text = line.substr(0, line.size() - 2);
+  MW_FUZZ_REQUIRE(blanked(text) == text, line);
 }
 
 }  // namespace
@@ -163,7 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // operation's name in the log folder, and the body ends there.
   mw::test::LogCapture logs;
   // The description is the failure's what(), a C string.
-  const std::string description = expectedField(error.substr(0, error.find('\0')));
+  // describe() blanks it whole before the log cuts it.
+  const std::string description = expectedField(blanked(error.substr(0, error.find('\0'))));
   const bool completed = mw::trapped(logs.report, name, [&] { throw mw::Failure(error); });
   MW_FUZZ_REQUIRE(!completed, name);
   MW_FUZZ_REQUIRE(

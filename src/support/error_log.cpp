@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "platform/utf8.h"
 #include "support/text.h"
 
 namespace mw {
@@ -30,6 +32,17 @@ bool numericValue(const std::string& text, double& value) {
   return errno == 0 && end == t.c_str() + t.size();
 }
 
+// Characters that a terminal, a log viewer or an editor takes for a line
+// break, a command or a change of direction: the C0 and C1 controls and DEL
+// (NEL, U+0085, ends a line; CSI, U+009B, starts a terminal's command), the
+// line and paragraph separators, and the bidirectional embeddings,
+// overrides and isolates, which would show a line in another order than it
+// was written.
+bool breaksOrReorders(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
 
 std::string ErrorLog::fileName(const LocalDateTime& d) {
@@ -48,10 +61,21 @@ std::string ErrorLog::statusText(const std::string& status) {
 }
 
 void ErrorLog::blankControlCharacters(std::string& text) {
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Character c = utf8CharacterAt(text, at);
+    if (c.length == 0 || breaksOrReorders(c.value)) {
+      // A byte that is no UTF-8 would make an editor read the file in a
+      // single-byte code page, where 0x85 is a line break again.
+      out.push_back(' ');
+      at += c.length == 0 ? 1 : c.length;
+    } else {
+      out.append(text, at, c.length);
+      at += c.length;
+    }
   }
+  text = std::move(out);
 }
 
 std::string ErrorLog::field(std::string_view text) {

@@ -15,8 +15,9 @@ namespace mw {
 // the file can be read, moved or deleted while the gadget runs.
 //
 // The log is bounded: each field of a line is cut at kFieldLimit bytes and
-// carries no control characters, and a day's file stops at its limit with
-// one last line that says so.
+// carries no control character, line separator or change of direction, and
+// a day's file stops at its limit with one last line that says so. So a text
+// editor counts exactly one line per CR LF, whatever a field held.
 class ErrorLog {
  public:
   static constexpr std::uint64_t kDayLimit = 16u * 1024 * 1024;
@@ -36,10 +37,13 @@ class ErrorLog {
   static std::string fileName(const LocalDateTime& date);
   // "Exception" for 0, "Information" for 1, otherwise the status unchanged.
   static std::string statusText(const std::string& status);
-  // A text as a field of a line: every control character (below 0x20, and
-  // 0x7F) a blank, and at most kFieldLimit bytes, cut before a UTF-8
-  // sequence rather than inside it.
+  // A text as a field of a line: at most kFieldLimit bytes, cut before a
+  // UTF-8 sequence rather than inside it, then blanked as below.
   static std::string field(std::string_view text);
+  // Turns into one blank each: the C0 and C1 control characters and DEL,
+  // the line and paragraph separators (U+2028, U+2029), the bidirectional
+  // embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069)
+  // and every byte that is not part of well-formed UTF-8.
   static void blankControlCharacters(std::string& text);
   static std::string line(const LocalDateTime& time, const std::string& functionName,
                           const std::string& errorString, const std::string& status);

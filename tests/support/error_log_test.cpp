@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fakes/fake_services.h"
 #include "fakes/memory_file_system.h"
+#include "harness/editor_lines.h"
 #include "harness/log_line.h"
 #include "harness/temp_dir.h"
 #include "platform/stdfs/std_file_system.h"
@@ -62,6 +64,7 @@ TEST(ErrorLogLine, FieldsAreCutAt1000BytesNeverInsideAUtf8Sequence) {
   const struct {
     std::string text;
     std::size_t kept;
+    std::string written = {};  // when not the bytes kept
   } cases[] = {
       {std::string(1000, 'a'), 1000},
       {std::string(1001, 'a'), 1000},
@@ -70,12 +73,13 @@ TEST(ErrorLogLine, FieldsAreCutAt1000BytesNeverInsideAUtf8Sequence) {
       {"a" + times(euro, 400), 1000},        // a sequence starts exactly at the limit
       {"aa" + times(euro, 400), 998},        // the limit would keep two bytes of one
       {std::string(997, 'a') + smile, 997},  // three continuation bytes to step back over
-      {std::string(1200, '\x80'), 1000},     // no sequence at all: cut where the limit is
+      // No sequence at all: cut where the limit is, and every stray byte a blank.
+      {std::string(1200, '\x80'), 1000, std::string(1000, ' ')},
   };
   for (const auto& c : cases) {
     const std::string f = ErrorLog::field(c.text);
     EXPECT_EQ(f.size(), c.kept) << c.text.substr(0, 8) << "... (" << c.text.size() << " bytes)";
-    EXPECT_EQ(f, c.text.substr(0, c.kept));
+    EXPECT_EQ(f, c.written.empty() ? c.text.substr(0, c.kept) : c.written);
   }
   EXPECT_EQ(ErrorLog::kFieldLimit, 1000u);
 }
@@ -141,6 +145,29 @@ TEST_F(ErrorLogTest, ControlCharactersOfEveryFieldBecomeBlanks) {
        "1",
        "A : Fehler: \xC3\x9C"
        "berlauf \xE2\x82\xB9 : Information"},
+      // C1 controls: NEL ends a line in editors, CSI starts a terminal's command.
+      {"Next\xC2\x85Line",
+       "a\xC2\x9B"
+       "2J b\xC2\x80\xC2\x9F",
+       "\xC2\x85", "Next Line : a 2J b   :  "},
+      // The line and paragraph separators.
+      {"A", "one\xE2\x80\xA8two\xE2\x80\xA9three", "0", "A : one two three : Exception"},
+      // Every bidirectional embedding, override and isolate, which would show
+      // the line in another order: U+202A to U+202E, U+2066 to U+2069.
+      {"A",
+       "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE"
+       "cba\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+       "0", "A :      cba     : Exception"},
+      // Their neighbours are ordinary text: no-break space, U+2027, U+202F,
+      // U+2065, U+206A, and the marks U+200E and U+200F.
+      {"A", "\xC2\xA0\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xE2\x80\x8E\xE2\x80\x8F", "0",
+       "A : \xC2\xA0\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xE2\x80\x8E\xE2\x80\x8F : "
+       "Exception"},
+      // Bytes that are no UTF-8, one blank each: a lone 0x85 (NEL in Latin-1),
+      // an overlong NUL, a surrogate, a code point above U+10FFFF, a sequence
+      // cut short at the end.
+      {"A", "x\x85y \xC0\x80 \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x82", "0",
+       "A : x y" + std::string(1 + 2 + 1 + 3 + 1 + 4 + 1 + 2, ' ') + " : Exception"},
   };
   fs.folders.insert("/logs");
   std::string expected;
@@ -264,6 +291,32 @@ TEST_F(ErrorLogOnDisk, WritesAndAppendsCrLfLinesWithOneSeparatorAdded) {
   EXPECT_EQ(read(dir / "AppLog_14122024.log"),
             "09:05:07  : GetZeloraUrlData : Fehler: Überlauf : Exception\r\n"
             "09:05:07  : SetFooterDetails : b : 2\r\n");
+}
+
+// Whatever a server's reason phrase or a configuration value holds, a text
+// editor shows one line per report: as many as the file has CR LFs.
+TEST_F(ErrorLogOnDisk, AnEditorCountsOneLinePerReportWhateverTheFieldsHold) {
+  const std::string texts[] = {
+      "LF\nCR\rCRLF\r\nVT\vFF\fFS\x1cGS\x1dRS\x1e",
+      "NEL\xC2\x85"
+      "CSI\xC2\x9B"
+      "2J",
+      "LS\xE2\x80\xA8PS\xE2\x80\xA9",
+      "RLO\xE2\x80\xAEtxt.exe\xE2\x80\xAC PDI\xE2\x81\xA9",
+      "Latin-1 NEL \x85 and a broken \xE2\x80 sequence",
+      std::string(3000, '\x85'),
+      "HTTP 503 Service\xC2\x85Unavailable",
+  };
+  std::size_t reports = 0;
+  for (const std::string& text : texts) {
+    log.WriteLog(dir.string(), text, text, text);
+    ++reports;
+  }
+  const auto file = dir / kDayFile;
+  const std::string written = read(file);
+  EXPECT_EQ(wholeLines(written).size(), reports);
+  EXPECT_EQ(test::crlfCount(written), reports);
+  EXPECT_EQ(test::editorLineCount(file), std::optional<std::size_t>(reports));
 }
 
 TEST_F(ErrorLogOnDisk, CreatesTheLastLevelOfTheFolder) {
