@@ -1,22 +1,45 @@
-// The single-instance bindings: a later process finds the running one and
-// brings it to the front, whatever the first left behind.
+// The single-instance binding: a later process finds the running one and
+// brings it to the front, whatever the first left behind; nothing another
+// user owns or plants is trusted or stops the gadget; a flood of connections
+// is bounded; and every spelling of one desktop is one desktop.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTest>
 #include <QUuid>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "harness/temp_dir.h"
 #include "platform/failure.h"
-#include "platform/qt/single_instance/qt_single_instance.h"
-#if MW_TEST_UNIX_SINGLE_INSTANCE
+#include "platform/qt/single_instance/instance_names.h"
 #include "platform/qt/single_instance/unix_single_instance.h"
-#endif
 #include "single_instance_child.h"
 
 namespace mw::test {
 namespace {
+
+namespace fs = std::filesystem;
+
+// Another user of this machine: the tests run as root, so they can act as one.
+constexpr uid_t kOtherUser = 65534;
 
 // A title of this run's own, so that a gadget running for the same user is
 // never disturbed.
@@ -24,25 +47,38 @@ std::string uniqueTitle() {
   return "MW INSTANCE TEST " + QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString();
 }
 
-// Both bindings keep the same contract; the Unix one is the gadget's on
-// POSIX systems, the Qt one elsewhere.
-template <typename T>
-struct SingleInstanceKind;
-template <>
-struct SingleInstanceKind<QtSingleInstance> {
-  static constexpr const char* name = "qt";
-};
-#if MW_TEST_UNIX_SINGLE_INSTANCE
-template <>
-struct SingleInstanceKind<UnixSingleInstance> {
-  static constexpr const char* name = "unix";
-};
-using SingleInstanceBindings = ::testing::Types<QtSingleInstance, UnixSingleInstance>;
-#else
-using SingleInstanceBindings = ::testing::Types<QtSingleInstance>;
-#endif
+// Sets an environment variable (or, given nothing, removes it) for a scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (qEnvironmentVariableIsSet(name)) saved_ = qgetenv(name).toStdString();
+    set(value);
+  }
+  ~ScopedEnv() { set(saved_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-template <typename T>
+ private:
+  void set(const std::optional<std::string>& value) {
+    if (value) {
+      qputenv(name_, QByteArray::fromStdString(*value));
+    } else {
+      qunsetenv(name_);
+    }
+  }
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+std::size_t openDescriptors(pid_t pid) {
+  const fs::path folder = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(folder, error), fs::directory_iterator()));
+}
+
+// Each test runs as a session without a runtime folder, with a temporary
+// folder of its own: what the rows plant there touches no one else's runs.
 class SingleInstanceTest : public ::testing::Test {
  protected:
   // Another process that claims the instance for title and waits to be
@@ -57,12 +93,13 @@ class SingleInstanceTest : public ::testing::Test {
     }
   };
 
-  static void startOther(OtherProcess& other, const std::string& title) {
+  static void startOther(
+      OtherProcess& other, const std::string& title,
+      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    other.process.setProcessEnvironment(env);
     other.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    other.process.start(
-        QCoreApplication::applicationFilePath(),
-        {QString::fromStdString(kChildTitleOption + title),
-         QLatin1String(kChildKindOption) + QLatin1String(SingleInstanceKind<T>::name)});
+    other.process.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromStdString(kChildTitleOption + title)});
     ASSERT_TRUE(other.process.waitForStarted(5000));
     QByteArray said;
     while (!said.contains("ready") && other.process.waitForReadyRead(10000)) {
@@ -70,59 +107,74 @@ class SingleInstanceTest : public ::testing::Test {
     }
     ASSERT_TRUE(said.contains("ready")) << said.toStdString();
   }
+
+  static bool activated(OtherProcess& other) {
+    if (!other.process.waitForFinished(20000)) return false;
+    return other.process.exitCode() == 0 && other.process.readAll().contains("activated");
+  }
+
+  // The folder the instance takes without a runtime folder.
+  fs::path ownFolder() const {
+    return temp.path() / ("zelora-marketwatch-" + std::to_string(geteuid()));
+  }
+  fs::path fileOf(const std::string& title, const char* suffix) const {
+    return ownFolder() / (instanceName(title).toStdString() + suffix);
+  }
+
+  TempDir temp;
+  ScopedEnv noRuntimeFolder{"XDG_RUNTIME_DIR", std::nullopt};
+  ScopedEnv ownTemporaryFolder{"TMPDIR", temp.path().string()};
 };
-TYPED_TEST_SUITE(SingleInstanceTest, SingleInstanceBindings);
 
-TYPED_TEST(SingleInstanceTest, ALaterProcessFindsTheRunningOneAndBringsItToTheFront) {
+TEST_F(SingleInstanceTest, ALaterProcessFindsTheRunningOneAndBringsItToTheFront) {
   const std::string title = uniqueTitle();
-  typename TestFixture::OtherProcess other;
-  ASSERT_NO_FATAL_FAILURE(TestFixture::startOther(other, title));
+  OtherProcess other;
+  ASSERT_NO_FATAL_FAILURE(startOther(other, title));
 
-  TypeParam later(title, [] {});
+  UnixSingleInstance later(title, [] {});
   EXPECT_TRUE(later.previousInstanceRunning());
   EXPECT_TRUE(later.previousInstanceRunning());
   later.activate(title);
-  ASSERT_TRUE(other.process.waitForFinished(10000));
-  EXPECT_EQ(other.process.exitCode(), 0);
-  EXPECT_TRUE(other.process.readAll().contains("activated"));
+  EXPECT_TRUE(activated(other));
 
   // The first one has ended: the instance is free again, and once claimed
   // this process keeps it.
   EXPECT_FALSE(later.previousInstanceRunning());
   EXPECT_FALSE(later.previousInstanceRunning());
-  TypeParam another(title, [] {});
+  UnixSingleInstance another(title, [] {});
   EXPECT_TRUE(another.previousInstanceRunning());
 }
 
-TYPED_TEST(SingleInstanceTest, AKilledInstanceLeavesNothingThatStopsTheNext) {
+TEST_F(SingleInstanceTest, AKilledInstanceLeavesNothingThatStopsTheNext) {
   const std::string title = uniqueTitle();
-  typename TestFixture::OtherProcess other;
-  ASSERT_NO_FATAL_FAILURE(TestFixture::startOther(other, title));
+  OtherProcess other;
+  ASSERT_NO_FATAL_FAILURE(startOther(other, title));
   other.process.kill();  // no clean-up of its own
   ASSERT_TRUE(other.process.waitForFinished(5000));
 
   // Its lock and socket are left behind; the next start claims the instance
   // and answers on the socket's name.
+  EXPECT_TRUE(fs::exists(fileOf(title, ".lock")));
   int calls = 0;
-  TypeParam next(title, [&] { ++calls; });
+  UnixSingleInstance next(title, [&] { ++calls; });
   EXPECT_FALSE(next.previousInstanceRunning());
-  TypeParam later(title, [] {});
+  UnixSingleInstance later(title, [] {});
   EXPECT_TRUE(later.previousInstanceRunning());
   later.activate(title);
   EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000));
 }
 
-TYPED_TEST(SingleInstanceTest, ActivationFailsWhenNoInstanceListens) {
-  TypeParam mine(uniqueTitle(), [] {});
+TEST_F(SingleInstanceTest, ActivationFailsWhenNoInstanceListens) {
+  UnixSingleInstance mine(uniqueTitle(), [] {});
   EXPECT_THROW(mine.activate(uniqueTitle()), Failure);
 }
 
-TYPED_TEST(SingleInstanceTest, TheRunningInstanceIsCalledBackOnItsOwnThread) {
+TEST_F(SingleInstanceTest, TheRunningInstanceIsCalledBackOnItsOwnThread) {
   const std::string title = uniqueTitle();
   int calls = 0;
-  TypeParam first(title, [&] { ++calls; });
+  UnixSingleInstance first(title, [&] { ++calls; });
   ASSERT_FALSE(first.previousInstanceRunning());
-  TypeParam second(title, [] {});
+  UnixSingleInstance second(title, [] {});
   second.activate(title);
   EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000));
   // One request, one call.
@@ -130,29 +182,350 @@ TYPED_TEST(SingleInstanceTest, TheRunningInstanceIsCalledBackOnItsOwnThread) {
   EXPECT_EQ(calls, 1);
 }
 
-#if MW_TEST_UNIX_SINGLE_INSTANCE
-// The gadget of an earlier version, on Qt's local sockets, and this one find
-// each other either way round.
-TEST(UnixSingleInstanceTest, FindsAndIsFoundByTheQtBinding) {
+// Without a runtime folder the lock and the socket go into a folder that the
+// user alone may enter, made so in the temporary folder; an ending instance
+// takes both away again.
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheInstanceIsHeldInAFolderOfTheUsersOwn) {
   const std::string title = uniqueTitle();
-  int unixCalls = 0;
-  int qtCalls = 0;
   {
-    UnixSingleInstance first(title, [&] { ++unixCalls; });
+    UnixSingleInstance first(title, [] {});
     ASSERT_FALSE(first.previousInstanceRunning());
-    QtSingleInstance later(title, [] {});
-    EXPECT_TRUE(later.previousInstanceRunning());
-    later.activate(title);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return unixCalls == 1; }, 5000));
+    struct stat folder {};
+    ASSERT_EQ(lstat(ownFolder().c_str(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_uid, geteuid());
+    EXPECT_EQ(folder.st_mode & 07777, 0700U);
+    EXPECT_TRUE(fs::is_regular_file(fileOf(title, ".lock")));
+    EXPECT_TRUE(fs::is_socket(fileOf(title, ".socket")));
   }
-  QtSingleInstance first(title, [&] { ++qtCalls; });
+  EXPECT_FALSE(fs::exists(fileOf(title, ".lock")));
+  EXPECT_FALSE(fs::exists(fileOf(title, ".socket")));
+
+  // A runtime folder of the user's own is taken as it is.
+  const fs::path runtime = temp.path() / "runtime";
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  ScopedEnv session("XDG_RUNTIME_DIR", runtime.string());
+  UnixSingleInstance first(title, [] {});
   ASSERT_FALSE(first.previousInstanceRunning());
+  EXPECT_TRUE(fs::exists(runtime / (instanceName(title).toStdString() + ".lock")));
+}
+
+// What another user can leave where the lock and socket go: the gadget never
+// follows a link there, never uses a folder or file that is not the user's
+// own, and is never stopped by one. Where nothing can be trusted, the
+// instance is not held at all and the gadget runs.
+TEST_F(SingleInstanceTest, NothingAnotherUserPlantsIsFollowedTrustedOrStopsTheGadget) {
+  struct Case {
+    const char* name;
+    // Plants the trap for title; gives a path that must stay as it was.
+    std::function<fs::path(const std::string& title)> plant;
+    bool held;  // the instance is still held, elsewhere
+  };
+  const fs::path target = temp.path() / "target";
+  const auto foreignFolder = [&](const std::string&) {
+    fs::create_directory(ownFolder());
+    fs::permissions(ownFolder(), fs::perms::owner_all, fs::perm_options::replace);
+    EXPECT_EQ(chown(ownFolder().c_str(), kOtherUser, kOtherUser), 0);
+    return ownFolder();
+  };
+  const std::vector<Case> cases = {
+      {"the folder is a link to a folder of the user's",
+       [&](const std::string&) {
+         fs::create_directory(target);
+         fs::permissions(target, fs::perms::owner_all, fs::perm_options::replace);
+         fs::create_directory_symlink(target, ownFolder());
+         return target;
+       },
+       false},
+      {"the folder is another user's", foreignFolder, false},
+      {"the folder is open to everyone",
+       [&](const std::string&) {
+         fs::create_directory(ownFolder());
+         fs::permissions(ownFolder(), fs::perms::all, fs::perm_options::replace);
+         return ownFolder();
+       },
+       false},
+      {"the lock file is a link",
+       [&](const std::string& title) {
+         fs::create_directory(ownFolder());
+         fs::permissions(ownFolder(), fs::perms::owner_all, fs::perm_options::replace);
+         fs::create_symlink(target, fileOf(title, ".lock"));
+         return target;
+       },
+       false},
+      {"the lock file is another user's, unlocked and readable by all",
+       [&](const std::string& title) {
+         fs::create_directory(ownFolder());
+         fs::permissions(ownFolder(), fs::perms::owner_all, fs::perm_options::replace);
+         std::ofstream(fileOf(title, ".lock")) << "planted";
+         fs::permissions(fileOf(title, ".lock"), fs::perms(0644), fs::perm_options::replace);
+         EXPECT_EQ(chown(fileOf(title, ".lock").c_str(), kOtherUser, kOtherUser), 0);
+         return fileOf(title, ".lock");
+       },
+       false},
+      {"the runtime folder is another user's: the temporary one serves",
+       [&](const std::string&) {
+         const fs::path runtime = temp.path() / "runtime";
+         fs::create_directory(runtime);
+         fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+         EXPECT_EQ(chown(runtime.c_str(), kOtherUser, kOtherUser), 0);
+         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+         return runtime;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string title = uniqueTitle();
+    ScopedEnv session("XDG_RUNTIME_DIR", std::nullopt);
+    const fs::path kept = c.plant(title);
+    const auto listing = [](const fs::path& p) {
+      std::string all;
+      std::error_code error;
+      if (fs::is_directory(p, error)) {
+        for (const auto& entry : fs::directory_iterator(p, error))
+          all += entry.path().string() + ";";
+      } else if (fs::exists(p, error)) {
+        std::ifstream in(p);
+        all.assign(std::istreambuf_iterator<char>(in), {});
+      }
+      return all;
+    };
+    const std::string before = listing(kept);
+    {
+      int calls = 0;
+      UnixSingleInstance first(title, [&] { ++calls; });
+      EXPECT_FALSE(first.previousInstanceRunning()) << "the gadget is not stopped";
+      UnixSingleInstance second(title, [] {});
+      EXPECT_EQ(second.previousInstanceRunning(), c.held);
+      if (c.held) {
+        second.activate(title);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000));
+      }
+      EXPECT_EQ(listing(kept), before) << "nothing made or changed there";
+    }
+    EXPECT_EQ(listing(kept), before);
+    std::error_code error;
+    fs::remove_all(ownFolder(), error);
+    fs::remove_all(target, error);
+    fs::remove_all(temp.path() / "runtime", error);
+  }
+}
+
+// A child process that listens on path as another user, accepts one
+// connection within 10 s and writes how many bytes came on it to `report`.
+pid_t listenAsOtherUser(const fs::path& path, int ready, int report) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const pid_t child = fork();
+  if (child != 0) return child;
+  const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  // Bound by root in root's folder; the credentials a client sees are those
+  // in force when it starts to listen.
+  if (server < 0 || bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+      setresuid(kOtherUser, kOtherUser, kOtherUser) != 0 || listen(server, 4) != 0) {
+    _exit(2);
+  }
+  (void)!write(ready, "r", 1);
+  const timeval wait{10, 0};
+  setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  long bytes = -1;
+  if (const int client = accept(server, nullptr, nullptr); client >= 0) {
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char buffer[64];
+    bytes = 0;
+    for (ssize_t n; (n = read(client, buffer, sizeof buffer)) > 0;) bytes += n;
+  }
+  (void)!write(report, &bytes, sizeof bytes);
+  _exit(0);
+}
+
+// A socket that another user listens on under the instance's name (which
+// only root could put into the user's folder) never hears the request.
+TEST_F(SingleInstanceTest, ASocketAnotherUserListensOnNeverHearsTheRequest) {
+  const std::string title = uniqueTitle();
+  fs::create_directory(ownFolder());
+  fs::permissions(ownFolder(), fs::perms::owner_all, fs::perm_options::replace);
+  int ready[2];
+  int report[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = listenAsOtherUser(fileOf(title, ".socket"), ready[1], report[1]);
+  ASSERT_GT(child, 0);
+  char r = 0;
+  ASSERT_EQ(read(ready[0], &r, 1), 1) << "the other user's socket listens";
+
+  UnixSingleInstance later(title, [] {});
+  EXPECT_THROW(later.activate(title), Failure);
+  long bytes = -1;
+  EXPECT_EQ(read(report[0], &bytes, sizeof bytes), static_cast<ssize_t>(sizeof bytes));
+  EXPECT_EQ(bytes, 0) << "connected, and closed again without a word";
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (const int fd : {ready[0], ready[1], report[0], report[1]}) close(fd);
+}
+
+// Should another user reach the socket anyway (here the test opens the
+// folder to everyone), the instance does not take a request from them.
+TEST_F(SingleInstanceTest, ARequestFromAnotherUserIsNotHeard) {
+  const std::string title = uniqueTitle();
+  int calls = 0;
+  UnixSingleInstance first(title, [&] { ++calls; });
+  ASSERT_FALSE(first.previousInstanceRunning());
+  for (const fs::path& open : {temp.path(), ownFolder(), fileOf(title, ".socket")}) {
+    fs::permissions(open, fs::perms::all, fs::perm_options::replace);
+  }
+
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, fileOf(title, ".socket").c_str(), sizeof address.sun_path - 1);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+        setresuid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        write(fd, "activate\n", 9) != 9) {
+      _exit(2);
+    }
+    close(fd);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user got through";
+  fs::permissions(ownFolder(), fs::perms::owner_all, fs::perm_options::replace);
+
+  // Connections are taken in turn: once this user's own request has been
+  // heard, the other user's, which came first, has been dealt with.
+  UnixSingleInstance later(title, [] {});
+  later.activate(title);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return calls >= 1; }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 1);
+}
+
+// A thousand connections opened and held: the running instance hears a few
+// at a time and drops each whose request does not come in time, so its
+// descriptors stay bounded and a later instance still gets through.
+TEST_F(SingleInstanceTest, AFloodOfConnectionsIsBoundedAndALaterInstanceStillGetsThrough) {
+  const std::string title = uniqueTitle();
+  OtherProcess other;
+  ASSERT_NO_FATAL_FAILURE(startOther(other, title));
+  const auto pid = static_cast<pid_t>(other.process.processId());
+  const std::size_t before = openDescriptors(pid);
+  // Room for the thousand in this process.
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  const rlimit saved = files;
+  files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, fileOf(title, ".socket").c_str(), sizeof address.sun_path - 1);
+  // An attacker that keeps knocking for a second and a half, the time a
+  // running instance that took every connection would need to hold them
+  // all; half of them send half a request and no more.
+  std::vector<int> held;
+  std::vector<bool> connected(1000, false);
+  std::size_t connections = 0;
+  std::size_t most = before;
+  for (int i = 0; i < 1000; ++i) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    held.push_back(fd);
+  }
+  const auto knocking = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (connections < held.size() && std::chrono::steady_clock::now() < knocking) {
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      if (connected[i] ||
+          connect(held[i], reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        continue;
+      }
+      connected[i] = true;
+      ++connections;
+      if (i % 2 == 0) (void)!send(held[i], "activ", 5, MSG_NOSIGNAL);
+    }
+    most = std::max(most, openDescriptors(pid));
+    poll(nullptr, 0, 1);
+  }
+  EXPECT_GT(connections, 0U);
+
+  // With the thousand still open, a later instance asks until it is heard.
+  UnixSingleInstance later(title, [] {});
+  bool asked = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!asked && std::chrono::steady_clock::now() < deadline) {
+    most = std::max(most, openDescriptors(pid));
+    try {
+      later.activate(title);
+      asked = true;
+    } catch (const Failure&) {
+      // The backlog was full: the running one drops the held connections as
+      // their time runs out.
+    }
+  }
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(activated(other));
+  EXPECT_LE(most, before + UnixSingleInstance::kMaxClients)
+      << "the running instance held " << most << " descriptors, " << before << " before";
+  for (const int fd : held) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+TEST(DesktopSession, EverySpellingOfOneLocalDisplayIsOneDesktop) {
+  const struct {
+    const char* display;
+    const char* session;
+  } cases[] = {
+      {":95", ":95"},
+      {"unix:95", ":95"},
+      {":95.0", ":95"},
+      {"unix:95.1", ":95"},
+      {"unix/:95", ":95"},
+      {"local/workstation:95", ":95"},
+      {":095", ":95"},
+      {":96", ":96"},
+      // Over the network, the host names the server: an ssh forward on
+      // localhost:10 is not the local :10.
+      {"localhost:95", "localhost:95"},
+      {"tcp/LocalHost:95.0", "localhost:95"},
+      {"exchange-desk:95", "exchange-desk:95"},
+      {"exchange-desk::1", "exchange-desk::1"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv display("DISPLAY", c.display);
+    EXPECT_EQ(desktopSession().toStdString(), c.session) << c.display;
+  }
+  ScopedEnv display("DISPLAY", std::nullopt);
+  ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-1");
+  EXPECT_EQ(desktopSession().toStdString(), "wayland-1");
+}
+
+// One gadget per desktop, however the desktop is spelt.
+TEST_F(SingleInstanceTest, TwoSpellingsOfOneDisplayFindOneInstance) {
+  const std::string title = uniqueTitle();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":95"));
+  OtherProcess other;
+  ASSERT_NO_FATAL_FAILURE(startOther(other, title, env));
+  {
+    ScopedEnv display("DISPLAY", ":96");
+    UnixSingleInstance elsewhere(title, [] {});
+    EXPECT_FALSE(elsewhere.previousInstanceRunning()) << "another desktop has its own";
+  }
+  ScopedEnv display("DISPLAY", "unix:95.0");
   UnixSingleInstance later(title, [] {});
   EXPECT_TRUE(later.previousInstanceRunning());
   later.activate(title);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return qtCalls == 1; }, 5000));
+  EXPECT_TRUE(activated(other));
 }
-#endif
 
 }  // namespace
 }  // namespace mw::test

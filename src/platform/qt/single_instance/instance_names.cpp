@@ -1,7 +1,13 @@
 #include "platform/qt/single_instance/instance_names.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
-#include <QStandardPaths>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
 
 namespace mw {
 
@@ -15,31 +21,59 @@ QString userName() {
   return user;
 }
 
-// The user's desktop session, as Windows scopes an instance to the logon
-// session: on X11 the display without its screen number, on Wayland the
-// compositor's socket. A second desktop of the same user gets its own gadget.
-QString desktopSession() {
-  QString display = qEnvironmentVariable("DISPLAY");
-  if (!display.isEmpty()) {
-    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
-    const qsizetype dot = display.indexOf(QLatin1Char('.'), colon < 0 ? 0 : colon);
-    if (colon >= 0 && dot > colon) display.truncate(dot);
-    return display;
+// An X display name, "[protocol/][host]:number[.screen]", as one name per
+// server: the screen left out, the number in decimal, and every way of
+// naming the local server's Unix socket (no host, "unix", the protocol
+// "unix" or "local") written ":number".
+QString displayServer(const QString& display) {
+  const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+  if (display.startsWith(QLatin1Char('/')) || colon < 0 ||
+      (colon > 0 && display[colon - 1] == QLatin1Char(':'))) {
+    return display;  // a socket's path, or DECnet's "host::n": as given
   }
-  return qEnvironmentVariable("WAYLAND_DISPLAY");
+  QString number = display.mid(colon + 1);
+  const qsizetype dot = number.indexOf(QLatin1Char('.'));
+  if (dot >= 0) number.truncate(dot);
+  bool isNumber = false;
+  const uint value = number.toUInt(&isNumber);
+  if (isNumber) number = QString::number(value);
+  QString host = display.left(colon).toLower();
+  QString protocol;
+  if (const qsizetype slash = host.indexOf(QLatin1Char('/')); slash >= 0) {
+    protocol = host.left(slash);
+    host = host.mid(slash + 1);
+  }
+  const bool local = protocol == QLatin1String("unix") || protocol == QLatin1String("local") ||
+                     (protocol.isEmpty() && (host.isEmpty() || host == QLatin1String("unix")));
+  return (local ? QString() : host) + QLatin1Char(':') + number;
 }
 
-QString lockFolder() {
-  // The runtime folder is the user's own and is emptied at log-out; where
-  // the session has none, the temporary folder serves.
-  if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty()) return runtime;
+// The folder at path when it is one the user alone may use, open; else -1
+// and why not.
+int openOwnFolder(const QString& path, QString& refused) {
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    refused = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    return -1;
   }
-  return QDir::tempPath();
+  struct stat folder {};
+  if (::fstat(fd, &folder) != 0 || folder.st_uid != ::geteuid() ||
+      (folder.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    refused = path + QStringLiteral(": not a folder of this user's alone");
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
+
+QString desktopSession() {
+  const QString display = qEnvironmentVariable("DISPLAY");
+  if (!display.isEmpty()) return displayServer(display);
+  return qEnvironmentVariable("WAYLAND_DISPLAY");
+}
 
 QString instanceName(const std::string& title) {
   QString name = QString::fromStdString(title) + QLatin1Char('-') + userName();
@@ -51,8 +85,28 @@ QString instanceName(const std::string& title) {
   return QStringLiteral("mw-") + name;
 }
 
-QString instanceLockPath(const std::string& title) {
-  return QDir(lockFolder()).filePath(instanceName(title) + QStringLiteral(".lock"));
+InstanceFolder openInstanceFolder() {
+  InstanceFolder folder;
+  // The runtime folder is the user's own and is emptied at log-out.
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (QDir::isAbsolutePath(runtime)) {
+    folder.fd = openOwnFolder(runtime, folder.refused);
+    if (folder.fd >= 0) {
+      folder.path = runtime;
+      return folder;
+    }
+  }
+  // Without one, a folder of the user's own in the temporary folder, which
+  // anyone may write to: made for the user alone, or found so.
+  const QString own =
+      QDir(QDir::tempPath()).filePath(QStringLiteral("zelora-marketwatch-%1").arg(::geteuid()));
+  if (::mkdir(QFile::encodeName(own).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+    folder.refused = own + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    return folder;
+  }
+  folder.fd = openOwnFolder(own, folder.refused);
+  if (folder.fd >= 0) folder.path = own;
+  return folder;
 }
 
 }  // namespace mw
