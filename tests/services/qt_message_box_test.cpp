@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,6 +11,8 @@
 #include <QTimer>
 #include <optional>
 #include <string>
+
+#include "platform/message_text_cases.h"
 
 namespace mw::test {
 namespace {
@@ -62,25 +65,12 @@ TEST(QtMessageBoxTest, ShowsPlainTextOnTopModallyAndAnswersWithTheButtonPressed)
   }
 }
 
-// A server's text is cut before the box lays it out, and the box keeps
-// within the screen with its buttons in view, however the text wraps.
-TEST(QtMessageBoxTest, ALongTextIsCutAndTheBoxFitsTheScreen) {
-  const std::string cut = "\xE2\x80\xA6";
-  std::string lines;
-  for (int i = 0; i < 100; ++i) lines += "line " + std::to_string(i) + "\n";
-  std::string words;
-  for (int i = 0; i < 1000; ++i) words += "word ";
-  struct Case {
-    const char* name;
-    std::string text;
-    std::size_t chars, lines;  // at most, as shown
-  };
-  const Case cases[] = {
-      {"one line of 8 MB", std::string(8'000'000, 'x'), 4000, 1},
-      {"a hundred lines", lines, 4000, 40},
-      {"words that wrap", words + words, 4000, 1},
-  };
-  for (const Case& c : cases) {
+// The table of message texts that every binding shows: each box keeps within
+// the work area with its buttons in view, shows the text as prepared (or cut
+// shorter still to fit), and its default button answers Enter typed at
+// whatever has the keyboard's focus.
+TEST(QtMessageBoxTest, EveryTextOfTheTableFitsTheWorkAreaAndEnterAnswers) {
+  for (const MessageTextCase& c : messageTextCases()) {
     SCOPED_TRACE(c.name);
     bool inspected = false;
     QTimer::singleShot(0, [&] {
@@ -88,22 +78,30 @@ TEST(QtMessageBoxTest, ALongTextIsCutAndTheBoxFitsTheScreen) {
       ASSERT_NE(box, nullptr);
       inspected = true;
       const std::string shown = str(box->text());
-      EXPECT_TRUE(shown.ends_with(cut)) << shown.substr(shown.size() - 20);
-      EXPECT_LE(static_cast<std::size_t>(box->text().toUcs4().size()), c.chars);
-      EXPECT_LE(static_cast<std::size_t>(box->text().count(QLatin1Char('\n'))) + 1, c.lines);
+      EXPECT_TRUE(shownAsPrepared(c, shown)) << shown.substr(0, 200);
       const QRect area = box->screen()->availableGeometry();
-      EXPECT_TRUE(area.contains(box->frameGeometry()))
+      const QRect frame = box->frameGeometry();
+      EXPECT_TRUE(area.contains(frame))
           << area.x() << "," << area.y() << " " << area.width() << "x" << area.height() << " vs "
-          << box->frameGeometry().x() << "," << box->frameGeometry().y() << " "
-          << box->frameGeometry().width() << "x" << box->frameGeometry().height();
-      QPushButton* ok = qobject_cast<QPushButton*>(box->button(QMessageBox::Ok));
-      ASSERT_NE(ok, nullptr);
-      EXPECT_TRUE(area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
-      ok->click();
+          << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+      for (QAbstractButton* button : box->buttons()) {
+        EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+            << str(button->text());
+      }
+      // The box takes the keyboard as it comes up.
+      (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000);
+      QWidget* focus = QApplication::focusWidget();
+      if (!focus || focus->window() != box) {
+        ADD_FAILURE() << "the box does not have the keyboard";
+        box->reject();
+        return;
+      }
+      QTest::keyClick(focus, Qt::Key_Return);
     });
     QtMessageBox messageBox;
-    EXPECT_EQ(messageBox.show(c.text, "Title", MessageButtons::Ok, MessageIcon::Information),
-              MessageResult::Ok);
+    EXPECT_EQ(messageBox.show(c.text, "Corvane Stock Exchange Limited", MessageButtons::YesNo,
+                              MessageIcon::Information),
+              MessageResult::Yes);
     EXPECT_TRUE(inspected);
   }
 }

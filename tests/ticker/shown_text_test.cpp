@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_text.h"
+#include "platform/message_text_cases.h"
+
 namespace mw {
 namespace {
 
@@ -75,6 +78,69 @@ TEST(ShownText, TheBoundsOfLabelsAndMessageBoxes) {
   const std::string label = times(kRupee, kLabelChars);
   EXPECT_EQ(shownText(label, kLabelChars), label);
   EXPECT_EQ(shownText(label + "x", kLabelChars), times(kRupee, kLabelChars - 1) + kCut);
+}
+
+// The rules of a message box's text, with small bounds: 8 characters to a
+// word, 12 characters and 3 lines in all.
+TEST(MessageText, EveryBreakIsALineLongWordsGoOnAndBlanksAreCapped) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"within", "ab cd\nef", "ab cd\nef"},
+      {"CR LF is one break", "ab\r\ncd", "ab\ncd"},
+      {"CR, VT, FF", "a\rb\vc", "a\nb\nc"},
+      {"form feed", "a\fb", "a\nb"},
+      {"NEL",
+       "a\xC2\x85"
+       "b",
+       "a\nb"},
+      {"line and paragraph separators",
+       "a\xE2\x80\xA8"
+       "b\xE2\x80\xA9"
+       "c",
+       "a\nb\nc"},
+      {"a break beyond the third line",
+       "a\vb\fc\xC2\x85"
+       "d",
+       "a\nb\nc" + kCut},
+      {"a long word goes on", "abcdefghij", "abcdefgh\nij"},
+      {"a long word cut at the last character", "abcdefghijklmnopqrstuvwxyz",
+       "abcdefgh\nij" + kCut},
+      {"the ellipsis never makes a word too long", "ab abcdefghXYZ", "ab abcdefg" + kCut},
+      {"words of four-byte characters", times(kSmile, 9), times(kSmile, 8) + "\n" + kSmile},
+      {"a tab takes eight columns", "\t\tx", "\tx"},
+      {"blanks capped", "a          b", "a        b"},
+      {"a tab beyond the cap", "a \t b", "a  b"},
+      {"blanks count afresh on each line", "\t\n\tx", "\t\n\tx"},
+      {"NUL is a blank", std::string("a\0b", 3), "a b"},
+      {"bytes that are not UTF-8", "a\xFF\xC0\x80", "a" + times("\xEF\xBF\xBD", 3)},
+      {"characters", "abc defg hijk", "abc defg hi" + kCut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string shown = messageText(c.text, 12, 8, 3);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(messageText(shown, 12, 8, 3), shown) << "prepared twice";
+  }
+  // A word as long as a line, cut at the last line.
+  EXPECT_EQ(messageText("abcdefghij", 100, 4, 2), "abcd\nefg" + kCut);
+  EXPECT_EQ(messageText("abc", 0), "");
+  EXPECT_EQ(messageText("abc", 4000, 0), "");
+  EXPECT_EQ(messageText("abc", 4000, 64, 0), "");
+}
+
+// The table every message box binding shows: the preparation they share
+// gives what the table says, and preparing it again changes nothing.
+TEST(MessageText, TheTableOfMessageBoxTexts) {
+  for (const test::MessageTextCase& c : test::messageTextCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string prepared = messageText(c.text);
+    EXPECT_EQ(prepared, c.prepared);
+    EXPECT_EQ(messageText(prepared), prepared);
+  }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shown_text.h"
+#include "platform/message_text_cases.h"
 #include "platform/win32/services/utf16.h"
 
 namespace mw::win32 {
@@ -21,6 +21,7 @@ struct SeenBox {
   std::wstring title;
   std::wstring text;
   std::vector<std::wstring> buttons;
+  std::vector<RECT> buttonFrames;
   std::wstring defaultButton;  // the one that has the focus
   bool hasIcon = false;
   HWND owner = nullptr;
@@ -64,6 +65,9 @@ SeenBox read(HWND box) {
     const auto style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
     if (std::wstring(name) == L"Button") {
       seen.buttons.push_back(textOf(child));
+      RECT frame{};
+      GetWindowRect(child, &frame);
+      seen.buttonFrames.push_back(frame);
       if (GetFocus() == child) seen.defaultButton = textOf(child);
     } else if ((style & SS_TYPEMASK) == SS_ICON && SendMessageW(child, STM_GETICON, 0, 0) != 0) {
       seen.hasIcon = true;
@@ -85,6 +89,12 @@ std::function<void()>* pendingAction = nullptr;
 void CALLBACK runPendingAction(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
   if (pendingAction) (*pendingAction)();
+}
+
+// Answers the open box with No, as its close button would.
+void CALLBACK closeWithNo(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  if (const HWND open = openBox()) PostMessageW(open, WM_COMMAND, IDNO, 0);
 }
 
 MessageResult showAndAnswer(Win32MessageBox& box, const std::string& text, const std::string& title,
@@ -158,42 +168,46 @@ TEST(Win32MessageBoxTest, ShowsTitleAndTextExactlyAsPlainText) {
   EXPECT_TRUE(seen.text == toUtf16(text)) << toUtf8(seen.text);
 }
 
-TEST(Win32MessageBoxTest, CutsTheTextToItsBounds) {
+// The table of message texts that every binding shows: each box keeps within
+// the work area with its buttons in view, shows the text as prepared (or
+// shorter still to fit), and its default button answers the Enter key typed
+// as the user types it, to whichever window has the keyboard.
+TEST(Win32MessageBoxTest, EveryTextOfTheTableFitsTheWorkAreaAndEnterAnswers) {
   Win32MessageBox box;
-  std::string lines;
-  for (int i = 1; i <= 100; ++i) lines += "line " + std::to_string(i) + "\n";
-  const struct {
-    const char* name;
-    std::string text;
-  } cases[] = {
-      {"lines", lines},
-      {"characters", std::string(5000, 'x')},
-  };
-  for (const auto& c : cases) {
+  for (const test::MessageTextCase& c : test::messageTextCases()) {
     SeenBox seen;
-    showAndAnswer(box, c.text, "Title", MessageButtons::Ok, MessageIcon::None, IDOK, seen);
+    UINT_PTR safety = 0;
+    std::function<void()> typeEnter = [&] {
+      const HWND open = openBox();
+      seen = read(open);
+      INPUT keys[2] = {};
+      keys[0].type = keys[1].type = INPUT_KEYBOARD;
+      keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
+      keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+      SendInput(2, keys, sizeof keys[0]);
+      // A box that the key never reached is closed after a while, with No.
+      safety = SetTimer(nullptr, 0, 5000, &closeWithNo);
+    };
+    pendingAction = &typeEnter;
+    SetTimer(nullptr, 0, 200, &runPendingAction);
+    const MessageResult result = box.show(c.text, "Corvane Stock Exchange Limited",
+                                          MessageButtons::YesNo, MessageIcon::Information);
+    pendingAction = nullptr;
+    if (safety) KillTimer(nullptr, safety);
+    EXPECT_EQ(result, MessageResult::Yes) << c.name << ": Enter answered the default, Yes";
     ASSERT_TRUE(seen.found) << c.name;
     const std::string shown = toUtf8(seen.text);
-    // As cut by the shared bounds, or shorter still where the screen is small.
-    ASSERT_GT(shown.size(), kEllipsis.size()) << c.name;
-    EXPECT_EQ(shown.substr(shown.size() - kEllipsis.size()), kEllipsis) << c.name;
-    EXPECT_EQ(c.text.rfind(shown.substr(0, shown.size() - kEllipsis.size()), 0), 0U) << c.name;
-    EXPECT_LE(shown.size(), mw::shownText(c.text, kMessageChars, kMessageLines).size()) << c.name;
+    EXPECT_TRUE(test::shownAsPrepared(c, shown)) << c.name << ": " << shown.substr(0, 200);
+    const auto inside = [&](const RECT& r) {
+      return r.left >= seen.workArea.left && r.top >= seen.workArea.top &&
+             r.right <= seen.workArea.right && r.bottom <= seen.workArea.bottom;
+    };
+    EXPECT_TRUE(inside(seen.frame))
+        << c.name << ": box " << seen.frame.left << "," << seen.frame.top << " to "
+        << seen.frame.right << "," << seen.frame.bottom << ", work area to " << seen.workArea.right
+        << "," << seen.workArea.bottom;
+    for (const RECT& button : seen.buttonFrames) EXPECT_TRUE(inside(button)) << c.name;
   }
-}
-
-// Forty lines that each wrap: within the shared bounds, yet taller than a
-// small screen. The box keeps within the work area, its buttons in view.
-TEST(Win32MessageBoxTest, ATextTallerThanTheScreenIsCutUntilTheBoxFits) {
-  Win32MessageBox box;
-  std::string text;
-  for (int i = 0; i < 40; ++i) text += std::string(95, 'W') + " " + std::to_string(i) + "\n";
-  SeenBox seen;
-  showAndAnswer(box, text, "Title", MessageButtons::YesNo, MessageIcon::Information, IDYES, seen);
-  ASSERT_TRUE(seen.found);
-  EXPECT_LE(seen.frame.bottom - seen.frame.top, seen.workArea.bottom - seen.workArea.top);
-  EXPECT_GE(seen.frame.top, seen.workArea.top);
-  EXPECT_LE(seen.frame.bottom, seen.workArea.bottom);
 }
 
 TEST(Win32MessageBoxTest, TheGadgetsWindowOwnsTheBoxAndWaitsForIt) {

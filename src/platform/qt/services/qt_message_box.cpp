@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
-#include <utility>
+#include <string_view>
 
-#include "platform/shown_text.h"
+#include "platform/message_text.h"
 
 namespace mw {
 
@@ -35,13 +35,15 @@ void makeRoomForTitle(QMessageBox& box) {
 }
 
 // A box that keeps within its screen's work area with its buttons in view:
-// should the bounded text still wrap to more lines than the screen holds, it
-// is cut shorter until the box fits. Qt sizes the box as it is shown and again
-// at every new text.
+// the text laid out as every binding lays it out (platform/message_text.h),
+// and should it still wrap to more lines than the screen holds, cut shorter
+// until the box fits. Qt sizes the box as it is shown and again at every new
+// text.
 class FittingMessageBox : public QMessageBox {
  public:
-  explicit FittingMessageBox(std::string text) : text_(std::move(text)) {
-    setText(QString::fromStdString(text_));
+  // text: the caller's, which outlives the box.
+  explicit FittingMessageBox(std::string_view text) : text_(text) {
+    setText(QString::fromStdString(messageText(text_)));
   }
 
  protected:
@@ -53,7 +55,7 @@ class FittingMessageBox : public QMessageBox {
     std::size_t chars = kMessageChars;
     while (frameGeometry().height() > area.height() && chars > 1) {
       chars /= 2;
-      setText(QString::fromStdString(shownText(text_, chars, kMessageLines)));
+      setText(QString::fromStdString(messageText(text_, chars)));
     }
     // The title's room is as wide as the screen at most, which the frame and
     // margins may still pass.
@@ -70,16 +72,16 @@ class FittingMessageBox : public QMessageBox {
   }
 
  private:
-  std::string text_;
+  std::string_view text_;
 };
 
 }  // namespace
 
 MessageResult QtMessageBox::show(const std::string& text, const std::string& title,
                                  MessageButtons buttons, MessageIcon icon) {
-  // Cut before the box lays it out: a text of megabytes would hold up the
-  // start-up for as long as its layout takes.
-  FittingMessageBox box(shownText(text, kMessageChars, kMessageLines));
+  // The text is prepared and cut before the box lays it out: a text of
+  // megabytes would hold up the start-up for as long as its layout takes.
+  FittingMessageBox box(text);
   // Modality first: setting it rebuilds the window flags.
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlag(Qt::WindowStaysOnTopHint, true);

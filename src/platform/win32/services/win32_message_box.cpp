@@ -1,52 +1,52 @@
 #include "platform/win32/services/win32_message_box.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "platform/failure.h"
-#include "platform/shown_text.h"
+#include "platform/message_text.h"
 #include "platform/win32/services/utf16.h"
 
 namespace mw::win32 {
 
 namespace {
 
-// How tall the text may lay out in the box, in pixels: the monitor's work
-// area less the box's title bar, icon row, buttons and margins.
-int roomForText(HMONITOR monitor, int lineHeight) {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  if (!GetMonitorInfoW(monitor, &info)) return 0;
-  const int height = info.rcWork.bottom - info.rcWork.top;
-  return height - GetSystemMetrics(SM_CYCAPTION) - 8 * lineHeight;
-}
+// The box's text as its layout would see it, measured in the box's font: the
+// size it takes wrapped at `wrapWidth` (wider where a word is wider).
+struct TextMeasure {
+  HDC dc = nullptr;
+  HFONT font = nullptr;
+  HGDIOBJ old = nullptr;
+  TEXTMETRICW metrics{};
 
-// The text's height in the box's font when wrapped as the box wraps it
-// (about five eighths of the work area's width), or 0 when it cannot be
-// measured.
-int textHeight(const std::wstring& text, HMONITOR monitor, int* lineHeight) {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  if (!GetMonitorInfoW(monitor, &info) ||
-      !SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-    return 0;
+  TextMeasure() {
+    NONCLIENTMETRICSW nonClient{};
+    nonClient.cbSize = sizeof nonClient;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof nonClient, &nonClient, 0)) return;
+    dc = GetDC(nullptr);
+    if (!dc) return;
+    font = CreateFontIndirectW(&nonClient.lfMessageFont);
+    if (font) old = SelectObject(dc, font);
+    GetTextMetricsW(dc, &metrics);
   }
-  HDC dc = GetDC(nullptr);
-  if (!dc) return 0;
-  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  TEXTMETRICW textMetrics{};
-  GetTextMetricsW(dc, &textMetrics);
-  *lineHeight = textMetrics.tmHeight;
-  RECT area{0, 0, (info.rcWork.right - info.rcWork.left) * 5 / 8, 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
-            DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL);
-  if (old) SelectObject(dc, old);
-  if (font) DeleteObject(font);
-  ReleaseDC(nullptr, dc);
-  return area.bottom - area.top;
-}
+  ~TextMeasure() {
+    if (old) SelectObject(dc, old);
+    if (font) DeleteObject(font);
+    if (dc) ReleaseDC(nullptr, dc);
+  }
+  TextMeasure(const TextMeasure&) = delete;
+  TextMeasure& operator=(const TextMeasure&) = delete;
+
+  bool usable() const { return dc != nullptr && metrics.tmHeight > 0; }
+
+  SIZE size(const std::wstring& text, int wrapWidth) const {
+    RECT area{0, 0, wrapWidth, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
+              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    return SIZE{area.right - area.left, area.bottom - area.top};
+  }
+};
 
 }  // namespace
 
@@ -62,18 +62,46 @@ UINT Win32MessageBox::style(MessageButtons buttons, MessageIcon icon) {
 }
 
 std::wstring Win32MessageBox::shownText(const std::string& text, HWND owner) {
-  // Cut before the box lays it out: a text of megabytes would hold up the
-  // start-up for as long as its layout takes.
-  std::wstring shown = toUtf16(mw::shownText(text, kMessageChars, kMessageLines));
+  // Prepared and cut before the box lays it out, as every binding does: a
+  // text of megabytes would hold up the start-up for as long as its layout
+  // takes.
+  std::size_t chars = kMessageChars;
+  std::size_t wordChars = kMessageWordChars;
+  std::wstring shown = toUtf16(messageText(text, chars, wordChars));
   const HMONITOR monitor = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY)
                                  : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-  // Should the bounded text still wrap to more lines than the work area
-  // holds, it is cut shorter until it fits.
-  int lineHeight = 0;
-  std::size_t chars = kMessageChars;
-  while (chars > 1 && textHeight(shown, monitor, &lineHeight) > roomForText(monitor, lineHeight)) {
-    chars /= 2;
-    shown = toUtf16(mw::shownText(text, chars, kMessageLines));
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  const TextMeasure measure;
+  if (!GetMonitorInfoW(monitor, &info) || !measure.usable()) return shown;
+  // The room the text has in a box that fits the work area: the work area
+  // less the title bar, the icon, the buttons, the margins and the frame,
+  // with room to spare for the system's own layout.
+  const int average = std::max<int>(1, measure.metrics.tmAveCharWidth);
+  const int lineHeight = measure.metrics.tmHeight;
+  const int roomWidth =
+      info.rcWork.right - info.rcWork.left - GetSystemMetrics(SM_CXICON) - 12 * average;
+  const int roomHeight =
+      info.rcWork.bottom - info.rcWork.top - GetSystemMetrics(SM_CYCAPTION) - 8 * lineHeight;
+  // Boxes wrap their text at widths of their own: Windows at a share of the
+  // screen, Wine at its template's, about 44 average characters. Measured
+  // wrapped narrower than either, the text is at least as tall as any box
+  // makes it, and a word wider than that is as wide as it will be.
+  const int wrapWidth = std::max(1, std::min(40 * average, roomWidth));
+  // Too wide: shorter words. Too tall: shorter words first where a word is
+  // wider than a line, since a box may give such a word a line of its own
+  // and a blank one after it; then fewer characters.
+  for (int round = 0; round < 64; ++round) {
+    const SIZE size = measure.size(shown, wrapWidth);
+    const bool tooTall = size.cy > roomHeight;
+    if ((size.cx > roomWidth || (tooTall && size.cx > wrapWidth)) && wordChars > 1) {
+      wordChars /= 2;
+    } else if (tooTall && chars > 1) {
+      chars /= 2;
+    } else {
+      break;
+    }
+    shown = toUtf16(messageText(text, chars, wordChars));
   }
   return shown;
 }

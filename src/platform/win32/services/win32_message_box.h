@@ -11,8 +11,9 @@ namespace mw::win32 {
 
 // A modal message box over MessageBoxW, owned by the gadget's window, on top
 // of every other window. Text and title are plain text, never markup. The
-// text is cut to the bounds of platform/shown_text.h, and shorter still
-// should it not fit the work area with its buttons in view.
+// text is laid out as every binding lays it out (platform/message_text.h),
+// its words shorter and the whole cut shorter still should it not fit the
+// work area with its buttons in view.
 class Win32MessageBox final : public MessageBox {
  public:
   // owner gives the window that owns the boxes, or null for none; it is
