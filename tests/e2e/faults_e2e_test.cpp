@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "e2e/gadget_session.h"
+#include "harness/editor_lines.h"
 #include "harness/log_line.h"
 
 namespace mw {
@@ -129,6 +130,9 @@ TEST(FaultsE2E, EveryFeedFaultIsSurvivedLoggedAndLeftWithinAReconnectionPeriod) 
       {"oversized", errorLook, fetch},
       {"status500", errorLook, fetch},
       {"status503", errorLook, fetch},
+      // A reason phrase with line breaks and changes of direction for a log
+      // viewer: one line all the same.
+      {"status503-reason", errorLook, fetch},
       {"no-sections", noTime, {"GetZeloraUrlData"}},
       {"one-section", noTime, {"GetZeloraUrlData"}},
       {"empty-rows",
@@ -180,6 +184,15 @@ TEST(FaultsE2E, EveryFeedFaultIsSurvivedLoggedAndLeftWithinAReconnectionPeriod) 
   EXPECT_TRUE(described("HTTP 500 Internal Server Error"))
       << ::testing::PrintToString(descriptions);
   EXPECT_TRUE(described("HTTP 503 Service Unavailable")) << ::testing::PrintToString(descriptions);
+  EXPECT_TRUE(described("line paragraph  desrever")) << ::testing::PrintToString(descriptions);
+  // A text editor counts one line per CR LF in the day's file.
+  for (const auto& e : std::filesystem::directory_iterator(s.dir())) {
+    const std::string name = e.path().filename().string();
+    if (!name.starts_with("AppLog_") || !name.ends_with(".log")) continue;
+    const std::size_t crlfs = test::crlfCount(s.file(name));
+    EXPECT_GT(crlfs, 0U);
+    EXPECT_EQ(test::editorLineCount(e.path()), std::optional<std::size_t>(crlfs)) << name;
+  }
 
   // Refused: the server is gone; a new one on the same port brings quotes back.
   const int port = s.sim().port();

@@ -314,6 +314,12 @@ TEST_F(SimulatorFaultTest, EachFaultChangesItsAnswerAndClearRestoresIt) {
          EXPECT_EQ(r->status, 503);
          EXPECT_EQ(r->body, "Service Unavailable\n");
        }},
+      {"feed", "status503-reason", feed,
+       [](const httplib::Result& r) {
+         EXPECT_EQ(r->status, 503);
+         EXPECT_TRUE(r->reason.starts_with("Service\xC2\x85Unavailable")) << r->reason;
+         EXPECT_TRUE(r->reason.ends_with(" latin \x85\x9B")) << r->reason;
+       }},
       {"version", "status503-html", "/quellam/version.txt",
        [](const httplib::Result& r) {
          EXPECT_EQ(r->status, 503);
@@ -618,6 +624,7 @@ TEST(SimulatorCommandLineTest, HelpListsTheOptionsEveryFaultAndTheControlAddress
                                           "status500",
                                           "status503",
                                           "status503-html",
+                                          "status503-reason",
                                           "delay=MS",
                                           "drop",
                                           "reset",

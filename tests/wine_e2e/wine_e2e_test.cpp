@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "harness/editor_lines.h"
 #include "harness/tiny_proxy.h"
 #include "wine_e2e/wine_session.h"
 
@@ -204,6 +206,16 @@ TEST(WineE2E, StartsAboveThePanelFetchesInOrderAndShowsTheThreeLooks) {
   EXPECT_TRUE(text.ends_with("\r\n"));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
   EXPECT_NE(text.find("HTTP 503 Service Unavailable"), std::string::npos) << text;
+
+  // A reason phrase that a log viewer would break or reorder: its lines are
+  // lines all the same, as a text editor counts them.
+  const std::size_t before = test::crlfCount(text);
+  t.control("fault?doc=feed&kind=status503-reason");
+  EXPECT_TRUE(eventually([&] { return test::crlfCount(t.file(names[0])) > before; }, 10s));
+  t.control("clear");
+  EXPECT_TRUE(eventually([&] { return connected(t.face()); }, 10s));
+  const std::string after = t.file(names[0]);
+  EXPECT_EQ(test::editorLineCount(t.dir() / names[0]), test::crlfCount(after)) << after;
 }
 
 TEST(WineE2E, ACurrencyClickSwitchesTheFeed) {

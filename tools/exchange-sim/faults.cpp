@@ -24,7 +24,7 @@ struct KindInfo {
 
 // The parser and the help text both read this table, so that every fault the
 // server takes is described and no description outlives its fault.
-constexpr std::array<KindInfo, 29> kKinds{{
+constexpr std::array<KindInfo, 30> kKinds{{
     {"none", FaultKind::none, Argument::none, Docs::any, "the normal answer (clears the fault)"},
     {"html", FaultKind::html, Argument::none, Docs::any,
      "200 with an error page opening \"<html>\""},
@@ -35,6 +35,9 @@ constexpr std::array<KindInfo, 29> kKinds{{
     {"status503", FaultKind::status503, Argument::none, Docs::any, "503 with a plain-text body"},
     {"status503-html", FaultKind::status503Html, Argument::none, Docs::any,
      "503 with an HTML error page"},
+    {"status503-reason", FaultKind::status503Reason, Argument::none, Docs::any,
+     "503 whose reason phrase holds NEL, CSI, the line and paragraph separators and"
+     " bidirectional overrides and isolates, as UTF-8 and as single bytes (plain HTTP only)"},
     {"delay=MS", FaultKind::delay, Argument::milliseconds, Docs::any,
      "the normal answer, MS milliseconds late"},
     {"drop", FaultKind::drop, Argument::none, Docs::any, "the connection closed without an answer"},

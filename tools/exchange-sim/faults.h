@@ -30,6 +30,7 @@ enum class FaultKind {
   stall,
   status503,
   status503Html,
+  status503Reason,
   redirectLoop,
   garbage,
   missingElement,

@@ -135,6 +135,15 @@ std::string gzipped(const std::string& text) {
   return rc == Z_STREAM_END ? out : std::string();
 }
 
+// A reason phrase that a log viewer would break or reorder, were it written
+// as it came: NEL and CSI, the line and paragraph separators, a
+// right-to-left override and an isolate, in UTF-8, then NEL and CSI as the
+// single bytes of ISO 8859-1, which HTTP allows in a reason phrase.
+constexpr std::string_view kHostileReason =
+    "Service\xC2\x85Unavailable \xC2\x9B"
+    "2J\xE2\x80\xA8line\xE2\x80\xA9paragraph \xE2\x80\xAE"
+    "desrever\xE2\x80\xAC \xE2\x81\xA7isolate\xE2\x81\xA9 latin \x85\x9B";
+
 // The first row, then empty rows (one "$" each) until rows x the configured
 // period no longer fits in 32 bits; a period that is not a positive number
 // counts as 1000 ms.
@@ -277,6 +286,12 @@ void Simulator::answer(Doc doc, const httplib::Request& req, httplib::Response& 
     case FaultKind::status503Html:
       res.status = 503;
       res.set_content(errorPage(false), "text/html");
+      return;
+    case FaultKind::status503Reason:
+      // The library writes every status with its own reason phrase.
+      answerRaw(req, "HTTP/1.1 503 " + std::string(kHostileReason) +
+                         "\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+                         "Connection: close\r\n\r\n");
       return;
     case FaultKind::redirectLoop:
       res.set_redirect(req.target, 302);
