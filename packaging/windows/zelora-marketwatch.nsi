@@ -10,7 +10,13 @@
 ; Switches of the built installer:
 ;   /S              silent: the default choices (autostart on)
 ;   /NOAUTOSTART    no start at logon (the box starts cleared; with /S: off)
-;   /D=<folder>     another folder (last on the line, no quotes)
+;   /D=<folder>     another folder (last on the line, no quotes): a full path
+;                   (C:\... or \\server\share\...; forward slashes read as
+;                   back slashes), not a drive's or share's root, and either
+;                   empty, not there yet, or this program's own
+; A folder that breaks these rules is refused, not replaced by another: a
+; silent installer writes why to its standard error and exits with 2, the
+; installer with pages says why and lets the user choose again.
 ; The uninstaller takes /S as well.
 
 ; A 64-bit installer for the 64-bit program where this NSIS has the 64-bit
@@ -64,6 +70,7 @@ InstallDirRegKey HKCU "${MW_UNINSTALL_KEY}" "InstallLocation"
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${MW_NAME} now"
 
 !insertmacro MUI_PAGE_COMPONENTS
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE mwLeaveDirectory
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -168,12 +175,220 @@ SectionEnd
     "Start ${MW_NAME} whenever you sign in to Windows."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
+; The folder given with /D=, as typed, in $R0; empty when none was given.
+; NSIS takes /D= off $CMDLINE, and puts the earlier or the default folder in
+; the place of one it cannot use without a word, so the process's own
+; command line is read. A quoted "/D=..." counts too: NSIS would pass over
+; it, and install somewhere else than the user asked.
+Function mwGivenFolder
+  System::Call 'kernel32::GetCommandLine() t .r1'
+  StrCpy $R0 ""
+  StrLen $2 $1
+  IntOp $2 $2 - 4
+  ${DoWhile} $2 >= 0
+    StrCpy $3 $1 4 $2
+    StrCpy $4 $1 5 $2
+    ${If} $3 S== " /D="
+      IntOp $2 $2 + 4
+      StrCpy $R0 $1 "" $2
+      ${Break}
+    ${ElseIf} $4 S== ' "/D='
+      IntOp $2 $2 + 5
+      StrCpy $R0 $1 "" $2
+      StrCpy $3 $R0 1 -1
+      ${IfThen} $3 == '"' ${|} StrCpy $R0 $R0 -1 ${|}
+      ${Break}
+    ${EndIf}
+    IntOp $2 $2 - 1
+  ${Loop}
+FunctionEnd
+
+; A folder as the program takes it, in $R0: forward slashes as back slashes,
+; no blanks or back slashes at its end (a root keeps its own).
+Function mwNormalFolder
+  StrCpy $1 ""
+  StrLen $2 $R0
+  StrCpy $3 0
+  ${DoWhile} $3 < $2
+    StrCpy $4 $R0 1 $3
+    ${If} $4 == "/"
+      StrCpy $4 "\"
+    ${EndIf}
+    StrCpy $1 "$1$4"
+    IntOp $3 $3 + 1
+  ${Loop}
+  ${Do}
+    StrCpy $4 $1 1 -1
+    StrLen $2 $1
+    ${If} $4 == " "
+    ${OrIf} $4 == "\"
+    ${AndIf} $2 > 3
+      StrCpy $1 $1 -1
+    ${Else}
+      ${Break}
+    ${EndIf}
+  ${Loop}
+  StrCpy $R0 $1
+FunctionEnd
+
+; Whether the program may be installed into the folder $R0: $R1 is empty
+; when it may, else says why not. A drive's or a share's root, a path that
+; is not absolute (which would depend on where the installer was started)
+; and a folder that holds files of another program are refused: the
+; uninstaller removes its own files by name, and an uninstall.exe there may
+; be another program's.
+Function mwCheckFolder
+  StrCpy $R1 ""
+  StrCpy $1 $R0 1 1
+  StrCpy $2 $R0 1 2
+  StrCpy $3 $R0 2
+  StrCpy $5 $R0 1
+  ${If} $1 == ":"
+  ${AndIf} $2 == "\"
+    ; C:\folder: a letter, and more than the root.
+    StrCpy $4 $R0 "" 3
+    ${If} $4 == ""
+      StrCpy $R1 "$R0 is the root of a drive. Choose a folder of its own, such as $R0${MW_NAME}."
+      Return
+    ${EndIf}
+    StrCpy $7 "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    StrCpy $3 0
+    ${Do}
+      StrCpy $1 $7 1 $3
+      ${If} $1 == ""
+        StrCpy $R1 "$R0 is not a full path: it must begin with a drive's letter, as C:\Apps\${MW_NAME} does."
+        Return
+      ${EndIf}
+      ${IfThen} $1 == $5 ${|} ${Break} ${|}
+      IntOp $3 $3 + 1
+    ${Loop}
+  ${ElseIf} $3 == "\\"
+    ; \\server\share\folder: at least three names.
+    StrCpy $4 $R0 "" 2
+    StrCpy $6 0
+    StrLen $2 $4
+    StrCpy $3 0
+    ${DoWhile} $3 < $2
+      StrCpy $1 $4 1 $3
+      ${If} $1 == "\"
+        IntOp $6 $6 + 1
+      ${EndIf}
+      IntOp $3 $3 + 1
+    ${Loop}
+    ${If} $6 < 2
+      StrCpy $R1 "$R0 is the root of a network share. Choose a folder of its own, such as $R0\${MW_NAME}."
+      Return
+    ${EndIf}
+  ${Else}
+    StrCpy $R1 "$R0 is not a full path. Name the folder in full, such as C:\Apps\${MW_NAME}."
+    Return
+  ${EndIf}
+  ; No character that Windows refuses in a name.
+  StrLen $2 $R0
+  StrCpy $3 2
+  ${DoWhile} $3 < $2
+    StrCpy $1 $R0 1 $3
+    ${If} $1 == ":"
+    ${OrIf} $1 == "*"
+    ${OrIf} $1 == "?"
+    ${OrIf} $1 == '"'
+    ${OrIf} $1 == "<"
+    ${OrIf} $1 == ">"
+    ${OrIf} $1 == "|"
+      StrCpy $R1 "$R0 is not a folder's name: it holds $\"$1$\"."
+      Return
+    ${EndIf}
+    IntOp $3 $3 + 1
+  ${Loop}
+  ${If} ${FileExists} "$R0\*.*"
+    ; An earlier installation of this program, where it was registered, or
+    ; a folder that holds nothing but this program's own files.
+    ReadRegStr $1 HKCU "${MW_UNINSTALL_KEY}" "InstallLocation"
+    ${If} $1 == $R0
+      Return
+    ${EndIf}
+    StrCpy $6 ""  ; "ours" once the program is there
+    FindFirst $2 $3 "$R0\*"
+    ${DoWhile} $3 != ""
+      StrCpy $4 $3 7
+      StrCpy $1 $3 "" -4
+      ${If} $3 == "${MW_EXE}"
+        StrCpy $6 "ours"
+      ${ElseIf} $4 == "AppLog_"
+      ${AndIf} $1 == ".log"
+        ; the program's logs, which its uninstaller leaves
+      ${ElseIf} $3 != "."
+      ${AndIf} $3 != ".."
+      ${AndIf} $3 != "${MW_UNINSTALLER}"
+        StrCpy $6 "other"
+        ${Break}
+      ${EndIf}
+      FindNext $2 $3
+    ${Loop}
+    FindClose $2
+    ; Files of this program's, but no program: another's uninstall.exe, say.
+    ${If} $6 == ""
+    ${AndIfNot} ${FileExists} "$R0\${MW_UNINSTALLER}"
+      Return
+    ${EndIf}
+    ${If} $6 != "ours"
+      StrCpy $R1 "$R0 holds files of another program. Choose an empty folder, or a new one such as $R0\${MW_NAME}."
+    ${EndIf}
+  ${ElseIf} ${FileExists} $R0
+    StrCpy $R1 "$R0 is a file, not a folder."
+  ${EndIf}
+FunctionEnd
+
+; Says why the folder $R0 is refused: in a message box, or, when silent, on
+; the standard error, for the script that started the installer.
+Function mwRefuseFolder
+  ${If} ${Silent}
+    System::Call 'kernel32::GetStdHandle(i -12) p .r1'
+    ${If} $1 != 0
+    ${AndIf} $1 != -1
+      FileWrite $1 "${MW_NAME} setup: $R1$\r$\n"
+    ${EndIf}
+  ${Else}
+    MessageBox MB_OK|MB_ICONSTOP "$R1"
+  ${EndIf}
+FunctionEnd
+
+Function mwLeaveDirectory
+  StrCpy $R0 $INSTDIR
+  Call mwNormalFolder
+  Call mwCheckFolder
+  ${If} $R1 != ""
+    Call mwRefuseFolder
+    Abort
+  ${EndIf}
+  StrCpy $INSTDIR $R0
+FunctionEnd
+
 Function .onInit
   ${GetParameters} $0
   ClearErrors
   ${GetOptions} $0 "/NOAUTOSTART" $1
   ${IfNot} ${Errors}
     !insertmacro UnselectSection ${SecAutostart}
+  ${EndIf}
+
+  ; The folder: the one given, else the earlier installation's or the
+  ; default, which NSIS has put in $INSTDIR.
+  Call mwGivenFolder
+  ${If} $R0 == ""
+    StrCpy $R0 $INSTDIR
+  ${EndIf}
+  Call mwNormalFolder
+  Call mwCheckFolder
+  ${If} $R1 == ""
+    StrCpy $INSTDIR $R0
+  ${Else}
+    Call mwRefuseFolder
+    ${If} ${Silent}
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    ; With pages, the user chooses again, from the earlier or default one.
   ${EndIf}
 FunctionEnd
 

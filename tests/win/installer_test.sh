@@ -4,7 +4,10 @@
 # registry, updates over it without autostart and with it again, uninstalls,
 # and checks that only the program's logs are left; then once more into
 # another folder without autostart, removed through the uninstall command
-# that "Apps and features" runs. Leaves the prefix as it found it, but for
+# that "Apps and features" runs; folders the installer refuses (a drive's or
+# a share's root, a path that is not absolute, a folder holding another
+# program's uninstaller), and a path written with forward slashes, which it
+# takes. Leaves the prefix as it found it, but for
 # the copy the uninstaller makes of itself in the temporary folder, which
 # the system deletes at its next start.
 #
@@ -115,6 +118,10 @@ unix_path() { wine_run winepath -u "$1"; }
 shortcut=$(unix_path "$appdata_win\\Microsoft\\Windows\\Start Menu\\Programs\\Zelora Market Watch.lnk")
 default_dir_win="$local_appdata_win\\Programs\\Zelora Market Watch"
 other_dir_win="$local_appdata_win\\Other Programs\\Market Watch 2"
+# Another program's folder, with its own uninstaller; and a folder named with
+# forward slashes, as C:/mw-installer-test/slashes.
+foreign_dir_win='C:\mw-installer-test-other'
+slashes_dir_win='C:\mw-installer-test\slashes'
 [[ -n $local_appdata_win && -n $shortcut ]] || {
   echo "installer_test: cannot read the prefix's folders" >&2
   exit 2
@@ -124,7 +131,7 @@ reg_key_exists "$uninstall_key" && {
   echo "installer_test: the program is already installed in $WINEPREFIX; remove it first" >&2
   exit 2
 }
-for dir in "$default_dir_win" "$other_dir_win"; do
+for dir in "$default_dir_win" "$other_dir_win" "$foreign_dir_win" "${slashes_dir_win%\\*}"; do
   [[ -e $(unix_path "$dir") ]] && {
     echo "installer_test: $(unix_path "$dir") exists already; remove it first" >&2
     exit 2
@@ -146,7 +153,8 @@ cleanup() {
     rmdir "$dir" 2>/dev/null
   done
   # The folder above the one chosen with /D= came from the installer too.
-  rmdir "$(unix_path "${other_dir_win%\\*}")" 2>/dev/null
+  rmdir "$(unix_path "${other_dir_win%\\*}")" "$(unix_path "${slashes_dir_win%\\*}")" 2>/dev/null
+  rm -rf "$(unix_path "$foreign_dir_win")"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -162,6 +170,24 @@ install() {
   local rc=0
   "$WINE" "$installer" "$@" >/dev/null 2>&1 || rc=$?
   check "$label: the installer ($*) exits with 0 (got $rc)" equals "$rc" 0
+}
+
+# refuse LABEL FOLDER WORDS: a silent install into FOLDER (one word) ends with
+# 2 and says why on its standard error (WORDS among it), and installs nothing
+# there; an installation made earlier stays where and as it is.
+refuse() {
+  local label=$1 folder=$2 words=$3 rc=0 said location
+  local before
+  before=$(reg_value "$uninstall_key" InstallLocation) || before=""
+  said=$("$WINE" "$installer" /S "/D=$folder" 2>&1 >/dev/null) || rc=$?
+  said=$(tr -d '\r' <<<"$said")
+  check "$label: the installer exits with 2 (got $rc)" equals "$rc" 2
+  check "$label: it says why ('$said')" grep -qF -- "$words" <<<"$said"
+  location=$(reg_value "$uninstall_key" InstallLocation) || location=""
+  check "$label: the installation stays in '$before' (now '$location')" equals "$location" "$before"
+  if [[ -n $before && -n $program ]]; then
+    check "$label: the installed program is untouched" same_file "$program" "$(unix_path "$before")/$exe_name"
+  fi
 }
 
 shortcut_names() {
@@ -297,6 +323,22 @@ start_program "install" "$default_dir_win"
 default_dir=$(unix_path "$default_dir_win")
 plant_log "$default_dir"
 
+# Folders the installer refuses rather than putting the program into the
+# earlier or the default folder without a word.
+refuse "refuse a drive's root" 'C:\' "is the root of a drive"
+check "refuse a drive's root: nothing in C:\\" test ! -e "$(unix_path 'C:\')$exe_name"
+refuse "refuse a relative folder" 'relative\dir' "is not a full path"
+check "refuse a relative folder: nothing where it started" test ! -e "relative/dir"
+refuse "refuse a share's root" '\\server\share' "is the root of a network share"
+foreign_dir=$(unix_path "$foreign_dir_win")
+mkdir -p "$foreign_dir"
+printf 'another program\n' >"$foreign_dir/uninstall.exe"
+refuse "refuse another program's folder" "$foreign_dir_win" "holds files of another program"
+check "refuse another program's folder: its uninstaller is untouched" \
+  equals "$(cat "$foreign_dir/uninstall.exe")" "another program"
+check "refuse another program's folder: nothing added" \
+  equals "$(ls "$foreign_dir")" "uninstall.exe"
+
 # 2. An update over it that turns autostart off, closing the running program.
 install "update /NOAUTOSTART" /S /NOAUTOSTART
 program_closed "update /NOAUTOSTART"
@@ -337,23 +379,37 @@ check_installed "update in place" "$other_dir_win" no
 check "update in place: nothing in the default folder" test ! -e "$default_dir/$exe_name"
 start_program "update in place" "$other_dir_win"
 
-# 6. Removed as "Apps and features" removes it quietly: the uninstaller
-# copies itself to the temporary folder and returns at once, so the checks
-# wait for its work to show.
-quiet=$(reg_value "$uninstall_key" QuietUninstallString) || quiet=""
-if [[ $quiet =~ ^\"([^\"]+)\"\ (.*)$ ]]; then
+# quiet_uninstall LABEL DIR_WIN: removes the installation in DIR_WIN as "Apps
+# and features" removes it quietly: the uninstaller copies itself to the
+# temporary folder and returns at once, so the checks wait for its work to
+# show.
+quiet_uninstall() {
+  local label=$1 dir_win=$2 dir quiet rc=0
+  dir=$(unix_path "$dir_win")
+  quiet=$(reg_value "$uninstall_key" QuietUninstallString) || quiet=""
+  if [[ ! $quiet =~ ^\"([^\"]+)\"\ (.*)$ ]]; then
+    fail "$label: QuietUninstallString has no quoted program ('$quiet')"
+    return
+  fi
   read -ra quiet_switches <<<"${BASH_REMATCH[2]}"
-  note_logs "$other_dir"
-  rc=0
+  note_logs "$dir"
   "$WINE" "${BASH_REMATCH[1]}" "${quiet_switches[@]}" >/dev/null 2>&1 || rc=$?
-  check "quiet uninstall: the command exits with 0 (got $rc)" equals "$rc" 0
-  check "quiet uninstall: it finishes within 30 s" wait_until 30 eval \
-    "! reg_key_exists '$uninstall_key' && [[ ! -e '$other_dir/uninstall.exe' ]]"
-  program_closed "quiet uninstall"
-  check_removed "quiet uninstall" "$other_dir_win" gone
-else
-  fail "quiet uninstall: QuietUninstallString has no quoted program ('$quiet')"
-fi
+  check "$label: the command exits with 0 (got $rc)" equals "$rc" 0
+  check "$label: it finishes within 30 s" wait_until 30 eval \
+    "! reg_key_exists '$uninstall_key' && [[ ! -e '$dir/uninstall.exe' ]]"
+  program_closed "$label"
+  check_removed "$label" "$dir_win" gone
+}
+
+# 6. Removed as "Apps and features" removes it.
+quiet_uninstall "quiet uninstall" "$other_dir_win"
+
+# 7. A folder written with forward slashes is the same folder to Windows: the
+# installer takes it, with back slashes.
+install "install /D with forward slashes" /S "/D=${slashes_dir_win//\\//}"
+check_installed "install /D with forward slashes" "$slashes_dir_win" yes
+plant_log "$(unix_path "$slashes_dir_win")"
+quiet_uninstall "quiet uninstall from the forward-slash folder" "$slashes_dir_win"
 
 echo
 if ((${#failures[@]})); then
