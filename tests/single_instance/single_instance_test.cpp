@@ -71,7 +71,7 @@ class ScopedEnv {
 };
 
 std::size_t openDescriptors(pid_t pid) {
-  const fs::path folder = "/proc/" + std::to_string(pid) + "/fd";
+  const fs::path folder = fs::path("/proc") / std::to_string(pid) / "fd";
   std::error_code error;
   return static_cast<std::size_t>(
       std::distance(fs::directory_iterator(folder, error), fs::directory_iterator()));
@@ -115,7 +115,7 @@ class SingleInstanceTest : public ::testing::Test {
 
   // The folder the instance takes without a runtime folder.
   fs::path ownFolder() const {
-    return temp.path() / ("zelora-marketwatch-" + std::to_string(geteuid()));
+    return temp.path() / std::string("zelora-marketwatch-").append(std::to_string(geteuid()));
   }
   fs::path fileOf(const std::string& title, const char* suffix) const {
     return ownFolder() / (instanceName(title).toStdString() + suffix);

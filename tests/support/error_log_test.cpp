@@ -167,7 +167,7 @@ TEST_F(ErrorLogTest, ControlCharactersOfEveryFieldBecomeBlanks) {
       // an overlong NUL, a surrogate, a code point above U+10FFFF, a sequence
       // cut short at the end.
       {"A", "x\x85y \xC0\x80 \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x82", "0",
-       "A : x y" + std::string(1 + 2 + 1 + 3 + 1 + 4 + 1 + 2, ' ') + " : Exception"},
+       std::string("A : x y").append(1 + 2 + 1 + 3 + 1 + 4 + 1 + 2, ' ').append(" : Exception")},
   };
   fs.folders.insert("/logs");
   std::string expected;

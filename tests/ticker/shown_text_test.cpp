@@ -116,7 +116,7 @@ TEST(MessageText, EveryBreakIsALineLongWordsGoOnAndBlanksAreCapped) {
       {"a tab beyond the cap", "a \t b", "a  b"},
       {"blanks count afresh on each line", "\t\n\tx", "\t\n\tx"},
       {"NUL is a blank", std::string("a\0b", 3), "a b"},
-      {"bytes that are not UTF-8", "a\xFF\xC0\x80", "a" + times("\xEF\xBF\xBD", 3)},
+      {"bytes that are not UTF-8", "a\xFF\xC0\x80", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"characters", "abc defg hijk", "abc defg hi" + kCut},
   };
   for (const Case& c : cases) {

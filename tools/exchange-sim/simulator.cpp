@@ -289,9 +289,10 @@ void Simulator::answer(Doc doc, const httplib::Request& req, httplib::Response& 
       return;
     case FaultKind::status503Reason:
       // The library writes every status with its own reason phrase.
-      answerRaw(req, "HTTP/1.1 503 " + std::string(kHostileReason) +
-                         "\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
-                         "Connection: close\r\n\r\n");
+      answerRaw(req, std::string("HTTP/1.1 503 ")
+                         .append(kHostileReason)
+                         .append("\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+                                 "Connection: close\r\n\r\n"));
       return;
     case FaultKind::redirectLoop:
       res.set_redirect(req.target, 302);
