@@ -7,7 +7,7 @@
 # elsewhere) and of how the system asks the program to end
 # (src/main/system_<binding>.cpp).
 if(WIN32)
-  set(MW_OS_BINDING win)
+  set(MW_OS_BINDING win32/system)
 else()
   set(MW_OS_BINDING posix)
 endif()
@@ -15,9 +15,9 @@ endif()
 # The window, the desktop's services, HTTP, XML and the file system: the
 # system's own APIs on Windows (Win32, WinHTTP, MSXML, and the file system
 # in the OS binding's folder), Qt, libcurl, expat and std::filesystem with
-# POSIX elsewhere.
+# POSIX elsewhere. Every Windows binding builds on platform/win32/support.
 if(WIN32)
-  set(MW_FS_BINDING win)
+  set(MW_FS_BINDING win32/system)
   set(MW_HTTP_BINDING winhttp)
   set(MW_XML_BINDING msxml)
   set(MW_GUI_BINDING win32)

@@ -1,7 +1,7 @@
 #include "main/system_services.h"
-#include "platform/win/registry_internet_settings.h"
-#include "platform/win/win_services.h"
-#include "platform/win/win_shell.h"
+#include "platform/win32/system/registry_internet_settings.h"
+#include "platform/win32/system/win_services.h"
+#include "platform/win32/system/win_shell.h"
 
 namespace mw {
 

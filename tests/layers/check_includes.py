@@ -5,8 +5,11 @@ The logic (src/app, src/ticker, src/config, src/support) includes only the
 C++ standard library, the platform interfaces (src/platform/*.h) and its own
 headers. The interfaces include only the standard library and each other.
 A binding (src/platform/<binding>/...) includes no header of the logic and no
-header of another binding. The compiler cannot tell a system-wide header such
-as <curl/curl.h> from a standard one, so this check does.
+header of another binding; each folder of platform/qt and of platform/win32
+is a binding of its own. The one exception is the Windows support folder
+(platform/win32/support): every Windows binding may include it, and no other
+binding. The compiler cannot tell a system-wide header such as <curl/curl.h>
+from a standard one, so this check does.
 
   check_includes.py SRC_DIR     checks a source tree, lists every breach
   check_includes.py --self-test checks the checker on trees made for it
@@ -17,6 +20,12 @@ import sys
 import tempfile
 
 LOGIC = ("app", "ticker", "config", "support")
+
+# What every Windows binding shares: the Win32 API's one header, text, owned
+# handles, the barrier, the window base and the artwork.
+WINDOWS_SUPPORT = "platform/win32/support/"
+# The bindings over the Windows system's own APIs.
+WINDOWS_BINDINGS = ("platform/win32/", "platform/winhttp/", "platform/xmllite/")
 
 STANDARD = set("""
 algorithm any array atomic barrier bit bitset charconv chrono codecvt compare
@@ -55,9 +64,17 @@ def is_logic_header(name, src):
 def binding_of(path, src):
     """The binding folder a file belongs to: platform/qt/window, platform/curl, ..."""
     parts = path.relative_to(src).parts
-    if parts[1] == "qt" and len(parts) > 3:
+    if parts[1] in ("qt", "win32") and len(parts) > 3:
         return "/".join(parts[:3])
     return "/".join(parts[:2])
+
+
+def may_include(binding, name):
+    """Whether a file of the binding may include the binding header `name`."""
+    if name.startswith(binding + "/"):
+        return True
+    windows = (binding + "/").startswith(WINDOWS_BINDINGS)
+    return windows and name.startswith(WINDOWS_SUPPORT)
 
 
 def breaches(src):
@@ -87,8 +104,7 @@ def breaches(src):
                 if name.split("/")[0] in LOGIC:
                     found.append(where + f'"{name}" is a header of the logic')
                 elif name.startswith("platform/") and not is_interface(name, src):
-                    own = binding_of(path, src) + "/"
-                    if not name.startswith(own):
+                    if not may_include(binding_of(path, src), name):
                         found.append(where + f'"{name}" belongs to another binding')
     return found
 
@@ -111,11 +127,21 @@ def self_test():
         "platform/curl/uses_logic.cpp": ('#include "support/text.h"\n', True),
         "platform/qt/window/w.cpp": ('#include "platform/qt/window/w.h"\n', False),
         "platform/qt/window/other.cpp": ('#include "platform/qt/desktop/d.h"\n', True),
+        "platform/win32/window/w.cpp": ('#include "platform/win32/support/s.h"\n'
+                                        '#include "platform/win32/window/w.h"\n', False),
+        "platform/win32/window/other.cpp": ('#include "platform/win32/desktop/d.h"\n', True),
+        "platform/winhttp/t.cpp": ('#include "platform/win32/support/s.h"\n', False),
+        "platform/winhttp/system.cpp": ('#include "platform/win32/system/y.h"\n', True),
+        "platform/curl/windows.cpp": ('#include "platform/win32/support/s.h"\n', True),
+        "platform/qt/window/windows.cpp": ('#include "platform/win32/support/s.h"\n', True),
+        "platform/win32/support/uses_binding.cpp": ('#include "platform/win32/window/w.h"\n', True),
     }
     with tempfile.TemporaryDirectory() as tmp:
         root = pathlib.Path(tmp)
         for name in ("support/text.h", "platform/curl/curl_transfer.h", "main/gadget_main.h",
-                     "platform/qt/window/w.h", "platform/qt/desktop/d.h"):
+                     "platform/qt/window/w.h", "platform/qt/desktop/d.h",
+                     "platform/win32/support/s.h", "platform/win32/window/w.h",
+                     "platform/win32/desktop/d.h", "platform/win32/system/y.h"):
             (root / name).parent.mkdir(parents=True, exist_ok=True)
             (root / name).write_text("#pragma once\n")
         for name, (text, _) in cases.items():

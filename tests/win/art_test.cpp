@@ -1,5 +1,5 @@
 // The embedded artwork as the Windows program decodes it.
-#include "platform/win32/art/art.h"
+#include "platform/win32/support/art.h"
 
 #include <gtest/gtest.h>
 #include <objbase.h>
@@ -78,7 +78,8 @@ TEST_F(ArtTest, AMissingPictureIsEmptyNotAFailure) {
 TEST_F(ArtTest, TheIconIsMadeAtTheAskedSize) {
   Art art;
   for (const int pixels : {16, 20, 32, 48}) {
-    HICON icon = art.icon(design::kIconPicture, pixels);
+    const OwnedIcon owned = art.icon(design::kIconPicture, pixels);
+    HICON icon = owned.get();
     ASSERT_NE(icon, nullptr) << pixels;
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(icon, &info));
@@ -88,7 +89,6 @@ TEST_F(ArtTest, TheIconIsMadeAtTheAskedSize) {
     EXPECT_EQ(colour.bmHeight, pixels);
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
-    DestroyIcon(icon);
   }
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/message_text_cases.h"
-#include "platform/win32/services/utf16.h"
+#include "platform/win32/support/text.h"
 
 namespace mw::win32 {
 namespace {

@@ -2,7 +2,7 @@
 
 // The Win32 tests' stand-in for the window's message loop: the test's own
 // thread is the window's and runs its messages for a bounded time.
-#include <windows.h>
+#include "platform/win32/support/windows_api.h"
 
 #include <chrono>
 

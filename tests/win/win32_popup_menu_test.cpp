@@ -20,6 +20,7 @@
 #include "fakes/fake_window.h"
 #include "fakes/memory_file_system.h"
 #include "platform/failure.h"
+#include "platform/win32/support/handles.h"
 #include "support/error_log.h"
 #include "win32_message_pump.h"
 
@@ -63,10 +64,7 @@ std::vector<std::wstring> texts(HMENU menu) {
   return out;
 }
 
-struct MenuDeleter {
-  void operator()(HMENU menu) const { DestroyMenu(menu); }
-};
-using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
+using MenuHandle = OwnedMenu;
 
 // Runs `action` from the message loop of an open menu, once it has been
 // open for a moment: a thread timer, which that loop dispatches too.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/win32/services/utf16.h"
+#include "platform/win32/support/text.h"
 #include "win32_message_pump.h"
 
 namespace mw::win32 {

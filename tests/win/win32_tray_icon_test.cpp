@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/art/art.h"
-#include "platform/win32/services/utf16.h"
+#include "platform/win32/support/art.h"
+#include "platform/win32/support/text.h"
 
 namespace mw::win32 {
 namespace {

@@ -4,6 +4,9 @@
 // program's paths, the shell, and the logic's proxy choice over the registry.
 // Prints one line per failed check and "N passed, N failed" at the end; the
 // exit code is 0 only when every check passed.
+#include "platform/win32/support/windows_api.h"
+#include <objbase.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,12 +22,11 @@
 #include "config/internet_access.h"
 #include "platform/failure.h"
 #include "platform/http_transfer.h"
-#include "platform/win/registry_internet_settings.h"
-#include "platform/win/wide_text.h"
-#include "platform/win/win_file_system.h"
-#include "platform/win/win_services.h"
-#include "platform/win/win_shell.h"
-#include "platform/win/windows_api.h"
+#include "platform/win32/support/text.h"
+#include "platform/win32/system/registry_internet_settings.h"
+#include "platform/win32/system/win_file_system.h"
+#include "platform/win32/system/win_services.h"
+#include "platform/win32/system/win_shell.h"
 #include "support/shell_open.h"
 
 namespace fs = std::filesystem;
@@ -72,8 +74,8 @@ class ScratchKey {
  public:
   ScratchKey()
       : path_("Software\\ZeloraMarketWatchCheck\\run-" + std::to_string(GetCurrentProcessId())) {
-    RegCreateKeyExW(HKEY_CURRENT_USER, mw::win::widen(path_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                    nullptr, &key_, nullptr);
+    RegCreateKeyExW(HKEY_CURRENT_USER, mw::win32::toUtf16(path_).c_str(), 0, nullptr, 0,
+                    KEY_ALL_ACCESS, nullptr, &key_, nullptr);
   }
   ~ScratchKey() {
     if (key_) RegCloseKey(key_);
@@ -248,7 +250,7 @@ void checkUserName() {
 
 bool sameFolder(const std::string& utf8, const fs::path& other) {
   std::error_code ec;
-  return fs::equivalent(fs::path(mw::win::widen(utf8)), other, ec) && !ec;
+  return fs::equivalent(fs::path(mw::win32::toUtf16(utf8)), other, ec) && !ec;
 }
 
 std::size_t entriesIn(const fs::path& folder) {
@@ -266,10 +268,10 @@ void checkProgramInfo() {
         "the executable's folder: " + program.executableFolder());
 
   const std::string data = program.userDataFolder();
-  const fs::path dataPath(mw::win::widen(data));
+  const fs::path dataPath(mw::win32::toUtf16(data));
   check(dataPath.filename() == L"zelora-marketwatch", "the data folder's name: " + data);
   if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA")) {
-    check(sameFolder(mw::win::narrow(dataPath.parent_path().wstring()), fs::path(local)),
+    check(sameFolder(mw::win32::toUtf8(dataPath.parent_path().wstring()), fs::path(local)),
           "the data folder lies in %LOCALAPPDATA%: " + data);
   }
 
@@ -277,9 +279,10 @@ void checkProgramInfo() {
       fs::temp_directory_path() / ("mw-check-" + std::to_string(GetCurrentProcessId()));
   fs::create_directories(temp);
   const std::size_t before = entriesIn(temp);
-  check(program.folderWritable(mw::win::narrow(temp.wstring())), "a temporary folder is writable");
+  check(program.folderWritable(mw::win32::toUtf8(temp.wstring())),
+        "a temporary folder is writable");
   check(entriesIn(temp) == before, "the write test leaves nothing behind");
-  check(!program.folderWritable(mw::win::narrow((temp / L"missing").wstring())),
+  check(!program.folderWritable(mw::win32::toUtf8((temp / L"missing").wstring())),
         "a folder that does not exist is not writable");
   check(!program.folderWritable(""), "no folder is not writable");
 
@@ -287,9 +290,9 @@ void checkProgramInfo() {
   const fs::path unicode = temp / L"Z\u00fcrich \u20b9";
   CreateDirectoryW(unicode.c_str(), nullptr);
   mw::WinFileSystem files;
-  check(files.FolderExists(mw::win::narrow(unicode.wstring())),
+  check(files.FolderExists(mw::win32::toUtf8(unicode.wstring())),
         "a UTF-8 path from this binding names the folder for the file system binding");
-  check(program.folderWritable(mw::win::narrow(unicode.wstring())),
+  check(program.folderWritable(mw::win32::toUtf8(unicode.wstring())),
         "a folder with a non-ASCII name is writable");
   std::error_code ec;
   fs::remove_all(temp, ec);
@@ -299,7 +302,7 @@ void checkShell() {
   mw::WinShell shell;
   mw::ShellOpen open(shell, "win-binding-check");
   const fs::path missing = fs::temp_directory_path() / L"mw-no-such-file.txt";
-  const std::string file = mw::win::narrow(missing.wstring());
+  const std::string file = mw::win32::toUtf8(missing.wstring());
   const std::int32_t code = shell.ShellExecute(0, "open", file, "", "", SW_SHOWNORMAL);
   check(code == SE_ERR_FNF || code == SE_ERR_PNF,
         "a missing file is the shell's code 2 or 3: " + std::to_string(code));

@@ -2,15 +2,10 @@
 // anything, whole CRLF lines appended, the folder's files, deletion of a
 // read-only file, and a link that is never followed. The error log runs over
 // it as the program runs it.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include "platform/win/win_file_system.h"
+#include "platform/win32/system/win_file_system.h"
 
+#include "platform/win32/support/windows_api.h"
 #include <gtest/gtest.h>
-#include <windows.h>
-// Its macro would rename the interface's own DeleteFile here.
-#undef DeleteFile
 
 #include <algorithm>
 #include <filesystem>

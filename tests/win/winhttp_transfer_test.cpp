@@ -6,16 +6,13 @@
 // MW_TEST_UNTRUSTED_URL (an https address whose certificate no authority of
 // the system signed) add the cases that need them. The fixture:
 // transfer_fixture.h.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include "platform/winhttp/winhttp_transfer.h"
 
 #include <gtest/gtest.h>
 // clang-format off
 // Winsock 2 before windows.h, which would otherwise bring in the old Winsock.
 #include <winsock2.h>
-#include <windows.h>
+#include "platform/win32/support/windows_api.h"
 // clang-format on
 
 #include <chrono>

@@ -1,20 +1,19 @@
 #include "main/win32/gadget_main.h"
 
+#include "platform/win32/support/windows_api.h"
 #include <objbase.h>
-// The interface MessageBox, not the system's ANSI/Unicode macro.
-#undef MessageBox
 
 #include "app/frm_vov_eredi.h"
 #include "build_config.h"
 #include "main/system_services.h"
 #include "platform/msxml/msxml_reader.h"
-#include "platform/win/win_file_system.h"
 #include "platform/win32/desktop/win32_popup_menu.h"
 #include "platform/win32/desktop/win32_tray_icon.h"
 #include "platform/win32/services/win32_message_box.h"
 #include "platform/win32/services/win32_timer.h"
 #include "platform/win32/services/window_thread_post.h"
 #include "platform/win32/single_instance/win32_single_instance.h"
+#include "platform/win32/system/win_file_system.h"
 #include "platform/win32/window/gadget_window.h"
 #include "platform/winhttp/winhttp_transfer.h"
 

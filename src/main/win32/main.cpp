@@ -1,5 +1,5 @@
 // The Windows program: the gadget with its configuration address.
-#include <windows.h>
+#include "platform/win32/support/windows_api.h"
 
 #include "build_config.h"
 #include "main/win32/gadget_main.h"

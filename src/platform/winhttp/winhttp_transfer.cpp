@@ -1,7 +1,7 @@
 #include "platform/winhttp/winhttp_transfer.h"
 
 #include <shlwapi.h>
-#include <windows.h>
+#include "platform/win32/support/windows_api.h"
 #include <winhttp.h>
 
 #include <algorithm>
@@ -19,7 +19,7 @@
 
 #include "platform/failure.h"
 #include "platform/fetch_slot.h"
-#include "platform/winhttp/winhttp_text.h"
+#include "platform/win32/support/text.h"
 
 // Why WinHTTP's asynchronous mode rather than a worker thread of our own that
 // makes blocking calls, as the libcurl binding does: the asynchronous calls
@@ -90,8 +90,8 @@ std::size_t rawHeaderChars(HINTERNET request) {
 // A reference resolved against the address it appeared at, by the system's
 // own rules for addresses (UrlCombineW); nothing when it cannot be.
 std::optional<std::string> resolved(const std::string& base, const std::string& reference) {
-  const std::wstring from = winhttp::widen(base);
-  const std::wstring to = winhttp::widen(reference);
+  const std::wstring from = win32::toUtf16(base);
+  const std::wstring to = win32::toUtf16(reference);
   std::wstring out(from.size() + to.size() + 32, L'\0');
   DWORD length = static_cast<DWORD>(out.size());
   HRESULT hr = UrlCombineW(from.c_str(), to.c_str(), out.data(), &length, 0);
@@ -102,7 +102,7 @@ std::optional<std::string> resolved(const std::string& base, const std::string& 
   }
   if (FAILED(hr)) return std::nullopt;
   out.resize(length);
-  return winhttp::narrow(out);
+  return win32::toUtf8(out);
 }
 
 // WinHTTP's errors in words. The system's message table would give the
@@ -393,7 +393,7 @@ WinHttpTransferFactory::Session::Session(std::int32_t type, std::string text)
   // Direct means direct: no proxy of the system's settings either. An empty
   // proxy text names no proxy, as for the libcurl binding.
   const bool viaProxy = accessType == HttpTransfer::kNamedProxy && !proxy.empty();
-  const std::wstring proxyName = winhttp::widen(proxy);
+  const std::wstring proxyName = win32::toUtf16(proxy);
   handle = WinHttpOpen(L"ZeloraMarketWatch",
                        viaProxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
                        viaProxy ? proxyName.c_str() : WINHTTP_NO_PROXY_NAME,
@@ -434,7 +434,7 @@ void WinHttpTransferFactory::Fetch::start() {
 // handles of the request before, if any, go once this one is on its way.
 bool WinHttpTransferFactory::Fetch::open(const std::string& address) {
   // A fragment is for the reader; it never goes to the server.
-  const std::wstring wide = winhttp::widen(address.substr(0, address.find('#')));
+  const std::wstring wide = win32::toUtf16(address.substr(0, address.find('#')));
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwHostNameLength = static_cast<DWORD>(-1);
@@ -642,15 +642,15 @@ void WinHttpTransferFactory::Fetch::onHeaders() {
     return finish(FetchResult{false, {}, headersTooLarge(url)});
   }
   status = code;
-  statusText = winhttp::narrow(queryText(request, WINHTTP_QUERY_STATUS_TEXT).value_or(L""));
+  statusText = win32::toUtf8(queryText(request, WINHTTP_QUERY_STATUS_TEXT).value_or(L""));
   if (isRedirect(status)) {
     if (const auto location = queryText(request, WINHTTP_QUERY_LOCATION)) {
-      return follow(winhttp::narrow(*location));
+      return follow(win32::toUtf8(*location));
     }
   }
   // No encoding was asked for: a body that comes encoded anyway is no text.
   if (const auto encoding = queryText(request, WINHTTP_QUERY_CONTENT_ENCODING)) {
-    const std::string name = winhttp::narrow(*encoding);
+    const std::string name = win32::toUtf8(*encoding);
     if (!name.empty() && lowered(name) != "identity") {
       return finish(FetchResult{false, {}, notAskedFor(url, name)});
     }

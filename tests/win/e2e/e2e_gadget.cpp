@@ -3,7 +3,7 @@
 // shows to MW_E2E_FACE_FILE ten times a second (the same lines as the Linux
 // test build), so that the tests read the face instead of guessing from
 // pixels. MW_E2E_HTTP_TIMEOUT_MS shortens the transfer's time-out.
-#include <windows.h>
+#include "platform/win32/support/windows_api.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -6,20 +6,16 @@
 #include <utility>
 
 #include "platform/failure.h"
-#include "platform/win32/art/art.h"
-#include "platform/win32/services/hidden_window.h"
-#include "platform/win32/services/utf16.h"
+#include "platform/win32/support/art.h"
+#include "platform/win32/support/handles.h"
+#include "platform/win32/support/hidden_window.h"
+#include "platform/win32/support/text.h"
 
 namespace mw::win32 {
 
 namespace {
 
 constexpr int kIconLogicalPixels = 16;
-
-struct MenuDeleter {
-  void operator()(HMENU menu) const { DestroyMenu(menu); }
-};
-using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
 
 Failure menuFailure(const char* what) {
   return Failure(std::string(what) + ": " + describeError(GetLastError()));
@@ -156,7 +152,7 @@ HMENU Win32PopupMenu::build(unsigned dpi, std::vector<Placed>& placed) {
     if (item->parent) parents.insert(item->parent.get());
   }
 
-  MenuHandle top(newMenu());
+  OwnedMenu top(newMenu());
   std::map<const Item*, HMENU> submenus;
   placed.assign(current_.size(), Placed{});
   for (std::size_t i = 0; i < current_.size(); ++i) {
@@ -176,7 +172,7 @@ HMENU Win32PopupMenu::build(unsigned dpi, std::vector<Placed>& placed) {
     info.wID = static_cast<UINT>(i + 1);
     info.fState = item->enabled ? MFS_ENABLED : MFS_DISABLED;
     std::wstring text;
-    MenuHandle submenu;
+    OwnedMenu submenu;
     if (item->caption == "-") {
       info.fType = MFT_SEPARATOR;
     } else {
@@ -223,7 +219,7 @@ std::int32_t Win32PopupMenu::popupAt(POINT position) {
   for (;;) {
     if (current_.empty()) return 0;
     std::vector<Placed> placed;
-    const MenuHandle menu(build(dpiOf(owner), placed));
+    const OwnedMenu menu(build(dpiOf(owner), placed));
     shown_ = Shown{menu.get(), std::move(placed)};
     // A menu of a window that is not in front would stay open when the user
     // clicks elsewhere, and the tray's own window is never in front; the

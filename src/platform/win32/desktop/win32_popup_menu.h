@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/win32/support/windows_api.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "platform/popup_menu.h"
-#include "platform/win32/services/win32_api.h"
 
 namespace mw::win32 {
 

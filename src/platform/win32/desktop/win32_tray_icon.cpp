@@ -8,9 +8,9 @@
 #include <exception>
 #include <utility>
 
-#include "platform/win32/art/art.h"
-#include "platform/win32/services/hidden_window.h"
-#include "platform/win32/services/utf16.h"
+#include "platform/win32/support/art.h"
+#include "platform/win32/support/hidden_window.h"
+#include "platform/win32/support/text.h"
 
 namespace mw::win32 {
 
@@ -25,7 +25,7 @@ UINT taskbarCreated() {
 
 // A plain mark, so that the icon can still be found and clicked while its
 // picture is missing: a dark blue disc with soft edges.
-HICON fallbackIcon(int size) {
+OwnedIcon fallbackIcon(int size) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = size;
@@ -34,8 +34,8 @@ HICON fallbackIcon(int size) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!colour) return nullptr;
+  const OwnedBitmap colour(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!colour) return {};
   auto* pixels = static_cast<std::uint32_t*>(bits);
   const double centre = size / 2.0;
   const double radius = size / 2.0 - 1.0;
@@ -52,15 +52,13 @@ HICON fallbackIcon(int size) {
       pixels[y * size + x] = (alpha << 24) | (green << 8) | blue;
     }
   }
-  HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+  const OwnedBitmap mask(CreateBitmap(size, size, 1, 1, nullptr));
+  if (!mask) return {};
   ICONINFO iconInfo{};
   iconInfo.fIcon = TRUE;
-  iconInfo.hbmColor = colour;
-  iconInfo.hbmMask = mask;
-  HICON icon = mask ? CreateIconIndirect(&iconInfo) : nullptr;
-  DeleteObject(colour);
-  if (mask) DeleteObject(mask);
-  return icon;
+  iconInfo.hbmColor = colour.get();
+  iconInfo.hbmMask = mask.get();
+  return OwnedIcon(CreateIconIndirect(&iconInfo));
 }
 
 }  // namespace
@@ -79,7 +77,6 @@ Win32TrayIcon::Win32TrayIcon(Art& art, std::function<void(int)> onMessage)
 Win32TrayIcon::~Win32TrayIcon() {
   if (shown_) notify(NIM_DELETE);
   destroyHiddenWindow(window_);
-  if (icon_) DestroyIcon(icon_);
 }
 
 bool Win32TrayIcon::notify(DWORD operation) {
@@ -90,7 +87,7 @@ bool Win32TrayIcon::notify(DWORD operation) {
   if (operation != NIM_DELETE) {
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = kCallbackMessage;
-    data.hIcon = icon_;
+    data.hIcon = icon_.get();
     std::wmemcpy(data.szTip, tooltip_.c_str(), tooltip_.size() + 1);
   }
   return Shell_NotifyIconW(operation, &data) != FALSE;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/win32/support/windows_api.h"
+
 #include <functional>
 #include <string>
 
 #include "platform/tray.h"
-#include "platform/win32/services/win32_api.h"
+#include "platform/win32/support/handles.h"
 
 namespace mw::win32 {
 
@@ -50,7 +52,7 @@ class Win32TrayIcon final : public TrayIcon {
   bool notify(DWORD operation);
 
   HWND window_ = nullptr;
-  HICON icon_ = nullptr;
+  OwnedIcon icon_;
   std::wstring tooltip_;
   std::function<void(int)> onMessage_;
   bool wanted_ = false;  // add() called, remove() not since

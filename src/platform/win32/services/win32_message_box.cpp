@@ -6,7 +6,7 @@
 
 #include "platform/failure.h"
 #include "platform/message_text.h"
-#include "platform/win32/services/utf16.h"
+#include "platform/win32/support/text.h"
 
 namespace mw::win32 {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/win32/support/windows_api.h"
+
 #include <functional>
 #include <string>
-
-#include "platform/win32/services/win32_api.h"
 // After the API, which would otherwise rename it.
 #include "platform/message_box.h"
 

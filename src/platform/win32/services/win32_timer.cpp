@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/failure.h"
-#include "platform/win32/services/hidden_window.h"
+#include "platform/win32/support/hidden_window.h"
 
 namespace mw::win32 {
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/win32/support/windows_api.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 
 #include "platform/timer.h"
-#include "platform/win32/services/win32_api.h"
 
 namespace mw::win32 {
 

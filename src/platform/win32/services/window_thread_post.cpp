@@ -1,12 +1,13 @@
 #include "platform/win32/services/window_thread_post.h"
 
+#include "platform/win32/support/windows_api.h"
+
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <utility>
 
-#include "platform/win32/services/hidden_window.h"
-#include "platform/win32/services/win32_api.h"
+#include "platform/win32/support/hidden_window.h"
 
 namespace mw::win32 {
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/win32/support/windows_api.h"
+
 #include <functional>
 #include <string>
 
 #include "platform/single_instance.h"
-#include "platform/win32/services/win32_api.h"
 
 namespace mw::win32 {
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/failure.h"
-#include "platform/win32/services/utf16.h"
+#include "platform/win32/support/text.h"
 #include "platform/win32/window/screen_geometry.h"
 
 namespace mw::win32 {
@@ -131,7 +131,7 @@ GadgetWindow::GadgetWindow() {
   // applied, once it exists.
   bigIcon_ = art_.icon(design::kIconPicture, GetSystemMetrics(SM_CXICON));
   smallIcon_ = art_.icon(design::kIconPicture, GetSystemMetrics(SM_CXSMICON));
-  registerClasses(instance, bigIcon_, smallIcon_);
+  registerClasses(instance, bigIcon_.get(), smallIcon_.get());
 
   hwnd_ =
       CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kWindowClass,
@@ -176,8 +176,6 @@ GadgetWindow::~GadgetWindow() {
     DestroyWindow(appWindow_);
   }
   if (accessibility_) accessibility_->Release();
-  if (bigIcon_) DestroyIcon(bigIcon_);
-  if (smallIcon_) DestroyIcon(smallIcon_);
 }
 
 void GadgetWindow::createControls() {
@@ -314,7 +312,6 @@ void GadgetWindow::layOut() {
 void GadgetWindow::changeScale(unsigned dpi, const RECT* suggested) {
   dpi_ = dpi == 0 ? 96 : dpi;
   artScale_ = artScaleFor(dpi_);
-  art_.clear();
   const int width = toDevice(design::kWidthPixels);
   const int height = toDevice(design::kHeightPixels);
   if (suggested) {

@@ -9,7 +9,8 @@
 #include "platform/face.h"
 #include "platform/face_design.h"
 #include "platform/keyed_image_list.h"
-#include "platform/win32/art/art.h"
+#include "platform/win32/support/art.h"
+#include "platform/win32/support/handles.h"
 #include "platform/window.h"
 
 struct IAccPropServices;
@@ -180,8 +181,8 @@ class GadgetWindow final : public Face, public Window {
   std::array<FaceControl, kControlCount> controls_{};
   WindowEvents* events_ = nullptr;
   std::map<UINT, std::function<void()>> messageHandlers_;
-  HICON bigIcon_ = nullptr;
-  HICON smallIcon_ = nullptr;
+  OwnedIcon bigIcon_;
+  OwnedIcon smallIcon_;
   POINT placed_{0, 0};  // logical pixels: where Left and Top say the window is
   MousePointer windowPointer_ = MousePointer::Default;
   MousePointer appPointer_ = MousePointer::Default;

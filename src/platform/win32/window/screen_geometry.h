@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/win32/services/win32_api.h"
+#include "platform/win32/support/windows_api.h"
+
 #include "platform/window.h"
 
 namespace mw::win32 {

@@ -1,11 +1,12 @@
-#include "platform/win/wide_text.h"
+#include "platform/win32/support/text.h"
+
+#include "platform/win32/support/windows_api.h"
 
 #include <limits>
 
 #include "platform/failure.h"
-#include "platform/win/windows_api.h"
 
-namespace mw::win {
+namespace mw::win32 {
 
 namespace {
 
@@ -23,7 +24,7 @@ Failure conversionFailure() {
 
 }  // namespace
 
-std::wstring widen(std::string_view utf8) {
+std::wstring toUtf16(std::string_view utf8) {
   if (utf8.empty()) return {};
   const int length = checkedLength(utf8.size());
   const int wide = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
@@ -33,7 +34,7 @@ std::wstring widen(std::string_view utf8) {
   return out;
 }
 
-std::string narrow(std::wstring_view utf16) {
+std::string toUtf8(std::wstring_view utf16) {
   if (utf16.empty()) return {};
   const int length = checkedLength(utf16.size());
   const int bytes =
@@ -44,7 +45,17 @@ std::string narrow(std::wstring_view utf16) {
   return out;
 }
 
-std::string describeSystemError(std::uint32_t error) {
+std::wstring boundedUtf16(std::wstring text, std::size_t maxUnits) {
+  if (text.size() <= maxUnits) return text;
+  if (maxUnits == 0) return {};
+  std::size_t keep = maxUnits - 1;
+  if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+  text.resize(keep);
+  text.push_back(L'\u2026');
+  return text;
+}
+
+std::string describeError(std::uint32_t error) {
   wchar_t* message = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -56,7 +67,7 @@ std::string describeSystemError(std::uint32_t error) {
   }
   std::string described;
   try {
-    described = narrow(text);
+    described = toUtf8(text);
   } catch (const Failure&) {
     described.clear();
   }
@@ -64,4 +75,4 @@ std::string describeSystemError(std::uint32_t error) {
   return described + " (error " + std::to_string(error) + ")";
 }
 
-}  // namespace mw::win
+}  // namespace mw::win32

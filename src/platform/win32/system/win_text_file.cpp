@@ -1,7 +1,8 @@
-#include "platform/win/win_text_file.h"
+#include "platform/win32/system/win_text_file.h"
+
+#include "platform/win32/support/windows_api.h"
 
 #include "platform/failure.h"
-#include "platform/win/windows_api.h"
 
 namespace mw {
 

@@ -1,11 +1,12 @@
-#include "platform/win/win_file_system.h"
+#include "platform/win32/system/win_file_system.h"
+
+#include "platform/win32/support/windows_api.h"
 
 #include <optional>
 
 #include "platform/failure.h"
-#include "platform/win/wide_text.h"
-#include "platform/win/win_text_file.h"
-#include "platform/win/windows_api.h"
+#include "platform/win32/support/text.h"
+#include "platform/win32/system/win_text_file.h"
 
 namespace mw {
 
@@ -25,7 +26,7 @@ bool isAbsolute(const std::wstring& path) {
 
 std::optional<std::wstring> absolute(const std::string& text) {
   if (text.empty()) return std::nullopt;
-  std::wstring path = win::widen(text);
+  std::wstring path = win32::toUtf16(text);
   if (!isAbsolute(path)) return std::nullopt;
   return path;
 }
@@ -42,7 +43,7 @@ std::optional<DWORD> attributesOf(const std::wstring& path) {
   return attributes;
 }
 
-std::string because(DWORD error) { return " (" + win::describeSystemError(error) + ")"; }
+std::string because(DWORD error) { return " (" + win32::describeError(error) + ")"; }
 
 }  // namespace
 
@@ -85,7 +86,7 @@ std::vector<std::string> WinFileSystem::Files(const std::string& folder) const {
   std::vector<std::string> names;
   do {
     if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0) {
-      names.push_back(win::narrow(entry.cFileName));
+      names.push_back(win32::toUtf8(entry.cFileName));
     }
   } while (FindNextFileW(find, &entry));
   const DWORD error = GetLastError();

@@ -1,4 +1,4 @@
-#include "platform/win32/art/art.h"
+#include "platform/win32/support/art.h"
 
 #include <wincodec.h>
 
@@ -10,25 +10,6 @@
 namespace mw::win32 {
 
 namespace {
-
-// Releases a COM interface when it goes out of scope.
-template <typename T>
-class Com {
- public:
-  Com() = default;
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  ~Com() {
-    if (p_) p_->Release();
-  }
-  T** out() { return &p_; }
-  T* operator->() const { return p_; }
-  T* get() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
 
 IWICImagingFactory* factory() {
   // One factory for the program's life: creating it costs more than a decode.
@@ -55,7 +36,7 @@ std::wstring resourceName(std::string_view name, int scale) {
 }
 
 // The embedded PNG's first frame, or nothing.
-bool decode(std::string_view name, int scale, Com<IWICBitmapFrameDecode>& frame) {
+bool decode(std::string_view name, int scale, ComPtr<IWICBitmapFrameDecode>& frame) {
   IWICImagingFactory* wic = factory();
   if (!wic) return false;
   const HRSRC resource = FindResourceW(nullptr, resourceName(name, scale).c_str(), RT_RCDATA);
@@ -64,13 +45,13 @@ bool decode(std::string_view name, int scale, Com<IWICBitmapFrameDecode>& frame)
   const DWORD size = SizeofResource(nullptr, resource);
   auto* bytes = loaded ? static_cast<BYTE*>(LockResource(loaded)) : nullptr;
   if (!bytes || size == 0) return false;
-  Com<IWICStream> stream;
-  Com<IWICBitmapDecoder> decoder;
-  return SUCCEEDED(wic->CreateStream(stream.out())) &&
+  ComPtr<IWICStream> stream;
+  ComPtr<IWICBitmapDecoder> decoder;
+  return SUCCEEDED(wic->CreateStream(stream.GetAddressOf())) &&
          SUCCEEDED(stream->InitializeFromMemory(bytes, size)) &&
-         SUCCEEDED(wic->CreateDecoderFromStream(stream.get(), nullptr,
-                                                WICDecodeMetadataCacheOnDemand, decoder.out())) &&
-         SUCCEEDED(decoder->GetFrame(0, frame.out()));
+         SUCCEEDED(wic->CreateDecoderFromStream(
+             stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.GetAddressOf())) &&
+         SUCCEEDED(decoder->GetFrame(0, frame.GetAddressOf()));
 }
 
 // The frame resampled to width x height and converted to 32-bit BGRA
@@ -80,19 +61,19 @@ ArtBitmap toBitmap(IWICBitmapSource* source, int width, int height, bool premult
   UINT w = 0;
   UINT h = 0;
   source->GetSize(&w, &h);
-  Com<IWICBitmapScaler> scaler;
+  ComPtr<IWICBitmapScaler> scaler;
   if (width > 0 && height > 0 && (static_cast<int>(w) != width || static_cast<int>(h) != height)) {
-    if (FAILED(wic->CreateBitmapScaler(scaler.out())) ||
+    if (FAILED(wic->CreateBitmapScaler(scaler.GetAddressOf())) ||
         FAILED(scaler->Initialize(source, static_cast<UINT>(width), static_cast<UINT>(height),
                                   WICBitmapInterpolationModeFant))) {
       return {};
     }
-    source = scaler.get();
+    source = scaler.Get();
     w = static_cast<UINT>(width);
     h = static_cast<UINT>(height);
   }
-  Com<IWICFormatConverter> converter;
-  if (FAILED(wic->CreateFormatConverter(converter.out())) ||
+  ComPtr<IWICFormatConverter> converter;
+  if (FAILED(wic->CreateFormatConverter(converter.GetAddressOf())) ||
       FAILED(converter->Initialize(
           source, premultiplied ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat32bppBGRA,
           WICBitmapDitherTypeNone, nullptr, 0.0, WICBitmapPaletteTypeCustom))) {
@@ -106,13 +87,12 @@ ArtBitmap toBitmap(IWICBitmapSource* source, int width, int height, bool premult
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap) return {};
-  if (FAILED(converter->CopyPixels(nullptr, w * 4, w * h * 4, static_cast<BYTE*>(bits)))) {
-    DeleteObject(bitmap);
+  OwnedBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap ||
+      FAILED(converter->CopyPixels(nullptr, w * 4, w * h * 4, static_cast<BYTE*>(bits)))) {
     return {};
   }
-  return {bitmap, static_cast<int>(w), static_cast<int>(h)};
+  return {std::move(bitmap), static_cast<int>(w), static_cast<int>(h)};
 }
 
 }  // namespace
@@ -125,22 +105,8 @@ int artScaleFor(unsigned dpi) {
   return kArtScales.back();
 }
 
-ArtBitmap& ArtBitmap::operator=(ArtBitmap&& other) noexcept {
-  if (this != &other) {
-    if (bitmap_) DeleteObject(bitmap_);
-    bitmap_ = std::exchange(other.bitmap_, nullptr);
-    width_ = std::exchange(other.width_, 0);
-    height_ = std::exchange(other.height_, 0);
-  }
-  return *this;
-}
-
-ArtBitmap::~ArtBitmap() {
-  if (bitmap_) DeleteObject(bitmap_);
-}
-
 SIZE Art::naturalSize(std::string_view name) {
-  Com<IWICBitmapFrameDecode> frame;
+  ComPtr<IWICBitmapFrameDecode> frame;
   UINT w = 0;
   UINT h = 0;
   if (!decode(name, 100, frame) || FAILED(frame->GetSize(&w, &h))) return {0, 0};
@@ -151,12 +117,12 @@ const ArtBitmap& Art::bitmap(std::string_view name, int scale, int width, int he
   auto key = std::make_tuple(std::string(name), scale, width, height);
   if (const auto found = cache_.find(key); found != cache_.end()) return found->second;
   ArtBitmap made;
-  Com<IWICBitmapFrameDecode> frame;
-  if (decode(name, scale, frame)) made = toBitmap(frame.get(), width, height, true);
+  ComPtr<IWICBitmapFrameDecode> frame;
+  if (decode(name, scale, frame)) made = toBitmap(frame.Get(), width, height, true);
   return cache_.emplace(std::move(key), std::move(made)).first->second;
 }
 
-HICON Art::icon(std::string_view name, int pixels) {
+OwnedIcon Art::icon(std::string_view name, int pixels) {
   // The smallest rendering that is at least as large: shrinking keeps it sharp.
   const SIZE natural = naturalSize(name);
   if (natural.cx <= 0 || pixels <= 0) return nullptr;
@@ -167,19 +133,17 @@ HICON Art::icon(std::string_view name, int pixels) {
       break;
     }
   }
-  Com<IWICBitmapFrameDecode> frame;
+  ComPtr<IWICBitmapFrameDecode> frame;
   if (!decode(name, scale, frame)) return nullptr;
   // Icons take straight alpha, not premultiplied.
-  ArtBitmap colour = toBitmap(frame.get(), pixels, pixels, false);
+  ArtBitmap colour = toBitmap(frame.Get(), pixels, pixels, false);
   if (!colour) return nullptr;
-  HBITMAP mask = CreateBitmap(pixels, pixels, 1, 1, nullptr);
+  const OwnedBitmap mask(CreateBitmap(pixels, pixels, 1, 1, nullptr));
   ICONINFO info{};
   info.fIcon = TRUE;
   info.hbmColor = colour.handle();
-  info.hbmMask = mask;
-  HICON icon = CreateIconIndirect(&info);
-  if (mask) DeleteObject(mask);
-  return icon;
+  info.hbmMask = mask.get();
+  return OwnedIcon(CreateIconIndirect(&info));
 }
 
 }  // namespace mw::win32

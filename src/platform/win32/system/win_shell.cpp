@@ -1,20 +1,21 @@
-#include "platform/win/win_shell.h"
+#include "platform/win32/system/win_shell.h"
+
+#include "platform/win32/support/windows_api.h"
 
 #include <cstdint>
 #include <limits>
 
-#include "platform/win/wide_text.h"
-#include "platform/win/windows_api.h"
+#include "platform/win32/support/text.h"
 
 namespace mw {
 
 std::int32_t WinShell::ShellExecute(WindowHandle owner, const std::string& operation,
                                     const std::string& file, const std::string& parameters,
                                     const std::string& directory, std::int32_t showCommand) {
-  const std::wstring wideOperation = win::widen(operation);
-  const std::wstring wideFile = win::widen(file);
-  const std::wstring wideParameters = win::widen(parameters);
-  const std::wstring wideDirectory = win::widen(directory);
+  const std::wstring wideOperation = win32::toUtf16(operation);
+  const std::wstring wideFile = win32::toUtf16(file);
+  const std::wstring wideParameters = win32::toUtf16(parameters);
+  const std::wstring wideDirectory = win32::toUtf16(directory);
   const auto orNone = [](const std::wstring& s) { return s.empty() ? nullptr : s.c_str(); };
 
   const HINSTANCE result =

@@ -1,28 +1,18 @@
-#include "platform/win/registry_internet_settings.h"
+#include "platform/win32/system/registry_internet_settings.h"
+
+#include "platform/win32/support/windows_api.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/win/wide_text.h"
-#include "platform/win/windows_api.h"
+#include "platform/win32/support/handles.h"
+#include "platform/win32/support/text.h"
 
 namespace mw {
 
 namespace {
-
-class OpenKey {
- public:
-  explicit OpenKey(HKEY key) : key_(key) {}
-  ~OpenKey() { RegCloseKey(key_); }
-  OpenKey(const OpenKey&) = delete;
-  OpenKey& operator=(const OpenKey&) = delete;
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_;
-};
 
 std::string describeValue(const std::string& keyPath, std::string_view valueName) {
   return "\"HKEY_CURRENT_USER\\" + keyPath + "\\" + std::string(valueName) + "\"";
@@ -34,7 +24,7 @@ std::string textOf(const std::vector<BYTE>& data) {
   std::wstring text(data.size() / sizeof(wchar_t), L'\0');
   std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
   if (const auto end = text.find(L'\0'); end != std::wstring::npos) text.resize(end);
-  return win::narrow(text);
+  return win32::toUtf8(text);
 }
 
 template <typename Number>
@@ -56,14 +46,14 @@ RegistryInternetSettings::RegistryInternetSettings(std::string keyPath)
 std::optional<std::string> RegistryInternetSettings::ReadValue(std::string_view valueName) {
   HKEY raw = nullptr;
   LSTATUS status =
-      RegOpenKeyExW(HKEY_CURRENT_USER, win::widen(keyPath_).c_str(), 0, KEY_QUERY_VALUE, &raw);
+      RegOpenKeyExW(HKEY_CURRENT_USER, win32::toUtf16(keyPath_).c_str(), 0, KEY_QUERY_VALUE, &raw);
   if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
   if (status != ERROR_SUCCESS) {
     throw Failure("Cannot open the registry key \"HKEY_CURRENT_USER\\" + keyPath_ +
-                  "\": " + win::describeSystemError(static_cast<std::uint32_t>(status)));
+                  "\": " + win32::describeError(static_cast<std::uint32_t>(status)));
   }
-  const OpenKey key(raw);
-  const std::wstring name = win::widen(valueName);
+  const win32::OwnedKey key(raw);
+  const std::wstring name = win32::toUtf16(valueName);
 
   DWORD type = REG_NONE;
   std::vector<BYTE> data;
@@ -81,7 +71,7 @@ std::optional<std::string> RegistryInternetSettings::ReadValue(std::string_view 
   if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
   if (status != ERROR_SUCCESS) {
     throw Failure("Cannot read the registry value " + describeValue(keyPath_, valueName) + ": " +
-                  win::describeSystemError(static_cast<std::uint32_t>(status)));
+                  win32::describeError(static_cast<std::uint32_t>(status)));
   }
 
   switch (type) {

@@ -1,10 +1,14 @@
-#include "platform/win/win_services.h"
+#include "platform/win32/system/win_services.h"
+
+#include "platform/win32/support/windows_api.h"
+#include <knownfolders.h>
+#include <lmcons.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <string>
 
-#include "platform/win/wide_text.h"
-#include "platform/win/windows_api.h"
+#include "platform/win32/support/text.h"
 
 namespace mw {
 
@@ -77,7 +81,7 @@ bool WinUserName::GetUserName(char* buffer, std::uint32_t& size) {
   if (!GetUserNameW(name, &length) || length == 0) return false;
   std::string utf8;
   try {
-    utf8 = win::narrow(std::wstring_view(name, length - 1));  // length counts the zero
+    utf8 = win32::toUtf8(std::wstring_view(name, length - 1));  // length counts the zero
   } catch (...) {
     return false;
   }
@@ -93,7 +97,7 @@ std::string WinProgramInfo::executableFolder() const {
   // The separator goes, unless it is the root's ("C:\").
   if (end > 0 && !(end == 3 && path[1] == L':')) --end;
   path.resize(end);
-  return win::narrow(path);
+  return win32::toUtf8(path);
 }
 
 std::string WinProgramInfo::executableName() const {
@@ -103,20 +107,20 @@ std::string WinProgramInfo::executableName() const {
   if (const std::size_t dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0) {
     name.resize(dot);
   }
-  return win::narrow(name);
+  return win32::toUtf8(name);
 }
 
 std::string WinProgramInfo::userDataFolder() const {
   const std::wstring local = localAppData();
   if (local.empty()) return {};  // no per-user folder: the log gets none
-  return win::narrow(joined(local, kDataFolderName));
+  return win32::toUtf8(joined(local, kDataFolderName));
 }
 
 bool WinProgramInfo::folderWritable(const std::string& folder) const {
   if (folder.empty()) return false;
   // A file of this process's own name, gone again as soon as it is closed.
   const std::wstring probe =
-      joined(win::widen(folder), L".write-test-" + std::to_wstring(GetCurrentProcessId()));
+      joined(win32::toUtf16(folder), L".write-test-" + std::to_wstring(GetCurrentProcessId()));
   const HANDLE file = CreateFileW(
       probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
       FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <windows.h>
-// The interface MessageBox, not the system's ANSI/Unicode macro.
-#undef MessageBox
+#include "platform/win32/support/windows_api.h"
 
 #include <array>
 #include <map>
@@ -10,6 +8,9 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
+
+#include "platform/win32/support/handles.h"
 
 namespace mw::win32 {
 
@@ -25,47 +26,46 @@ int artScaleFor(unsigned dpi);
 class ArtBitmap {
  public:
   ArtBitmap() = default;
-  ArtBitmap(HBITMAP bitmap, int width, int height)
-      : bitmap_(bitmap), width_(width), height_(height) {}
-  ArtBitmap(ArtBitmap&& other) noexcept { *this = std::move(other); }
-  ArtBitmap& operator=(ArtBitmap&& other) noexcept;
-  ArtBitmap(const ArtBitmap&) = delete;
-  ArtBitmap& operator=(const ArtBitmap&) = delete;
-  ~ArtBitmap();
+  ArtBitmap(OwnedBitmap bitmap, int width, int height)
+      : bitmap_(std::move(bitmap)), width_(width), height_(height) {}
 
-  HBITMAP handle() const { return bitmap_; }
+  HBITMAP handle() const { return bitmap_.get(); }
   int width() const { return width_; }
   int height() const { return height_; }
   explicit operator bool() const { return bitmap_ != nullptr; }
 
  private:
-  HBITMAP bitmap_ = nullptr;
+  OwnedBitmap bitmap_;
   int width_ = 0;
   int height_ = 0;
 };
 
 // The program's embedded artwork: PNGs rendered from the project's SVGs at
 // every scale in kArtScales, decoded with WIC. Pictures are named by folder
-// and key, as "images/usd_on", "icons16/about" or "face/bg". Call from the
-// window's thread, with COM initialised.
+// and key, as "images/usd_on", "icons16/about" or "face/bg". One object
+// serves the whole program (the window, the menu and the tray icon), from
+// the window's thread, with COM initialised there.
 class Art {
  public:
+  Art() = default;
+  Art(const Art&) = delete;
+  Art& operator=(const Art&) = delete;
+
   // The picture's size in logical pixels (its size at 100 %); {0, 0} when the
   // program has no such picture.
   static SIZE naturalSize(std::string_view name);
 
   // The picture at `scale` percent, resampled to width x height device pixels
-  // (its own size at that scale when both are 0). Decoded once and kept: the
-  // face asks for the same few pictures again and again. A picture the
-  // program lacks gives an empty bitmap, never a failure.
+  // (its own size at that scale when both are 0). Decoded once and kept for
+  // the object's life, so that what it gives stays valid for as long: the
+  // face and the menu ask for the same few pictures again and again, at the
+  // few scales of the monitors in use. A picture the program lacks gives an
+  // empty bitmap, never a failure.
   const ArtBitmap& bitmap(std::string_view name, int scale, int width = 0, int height = 0);
 
   // An icon of pixels x pixels made from the picture (for the tray and the
-  // window); null when there is no such picture. The caller destroys it.
-  HICON icon(std::string_view name, int pixels);
-
-  // Drops every decoded picture (after a change of scale).
-  void clear() { cache_.clear(); }
+  // window); null when there is no such picture.
+  OwnedIcon icon(std::string_view name, int pixels);
 
  private:
   std::map<std::tuple<std::string, int, int, int>, ArtBitmap, std::less<>> cache_;

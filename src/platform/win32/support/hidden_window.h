@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/win32/support/windows_api.h"
+
 #include <string>
 
 #include "platform/failure.h"
-#include "platform/win32/services/utf16.h"
-#include "platform/win32/services/win32_api.h"
+#include "platform/win32/support/text.h"
 
 // Header-only, so that every Win32 binding folder may use it without
 // linking another's library.
