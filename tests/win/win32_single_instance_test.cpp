@@ -1,8 +1,8 @@
 // The Win32 single-instance binding: the named mutex between objects and
-// processes, and the activation message a later instance posts to the
-// running one's window. The other process is this test program started
-// again with kChildOption: it claims the instance, shows its window's title
-// (hidden) and exits with 0 once asked to come to the front.
+// processes, the running instance's window, and the activation message a
+// later instance posts to it. The other process is this test program started
+// again with kChildOption: it claims the instance and exits with 0 once
+// asked to come to the front.
 #include "platform/win32/single_instance/win32_single_instance.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/win32/support/handles.h"
 #include "platform/win32/support/text.h"
 #include "win32_message_pump.h"
 
@@ -22,7 +23,6 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr wchar_t kChildOption[] = L"--win32-single-instance-child=";
-constexpr wchar_t kGadgetClass[] = L"mw.test.SingleInstanceGadget";
 
 // A title of this run's own, so that a gadget running for the same user is
 // never disturbed.
@@ -31,44 +31,12 @@ std::string uniqueTitle() {
          std::to_string(GetTickCount64());
 }
 
-// A hidden top-level window of the gadget's class and title whose procedure
-// hands every message to the instance, as the gadget's window does.
-class GadgetWindow {
- public:
-  GadgetWindow(const std::string& title, const Win32SingleInstance& instance) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &GadgetWindow::procedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kGadgetClass;
-    RegisterClassExW(&windowClass);
-    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kGadgetClass, toUtf16(title).c_str(), WS_POPUP, 0,
-                              0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(window_, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(const_cast<Win32SingleInstance*>(&instance)));
-  }
-  ~GadgetWindow() { DestroyWindow(window_); }
-  GadgetWindow(const GadgetWindow&) = delete;
-  GadgetWindow& operator=(const GadgetWindow&) = delete;
-  HWND hwnd() const { return window_; }
-
- private:
-  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    const auto* instance =
-        reinterpret_cast<const Win32SingleInstance*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (instance && instance->handleMessage(message)) return 0;
-    return DefWindowProcW(window, message, w, l);
-  }
-  HWND window_ = nullptr;
-};
-
 // The other process: exit codes 0 activated, 3 the instance was already
 // taken, 4 never activated.
 int runChild(const std::string& title) {
   bool activated = false;
-  Win32SingleInstance instance(title, kGadgetClass, [&] { activated = true; });
+  Win32SingleInstance instance(title, [&] { activated = true; });
   if (instance.previousInstanceRunning()) return 3;
-  const GadgetWindow window(title, instance);
   // A parent that dies without asking must not leave this one behind.
   return pumpUntil([&] { return activated; }, milliseconds(20000)) ? 0 : 4;
 }
@@ -138,27 +106,34 @@ TEST(Win32SingleInstanceTest, TheMutexIsTheSessionsAndNamesTitleAndUser) {
 
 TEST(Win32SingleInstanceTest, TheFirstObjectHoldsTheInstanceUntilItGoes) {
   const std::string title = uniqueTitle();
-  auto first = std::make_unique<Win32SingleInstance>(title, kGadgetClass);
-  Win32SingleInstance second(title, kGadgetClass);
-  Win32SingleInstance other(title + " other", kGadgetClass);
+  auto first = std::make_unique<Win32SingleInstance>(title);
+  Win32SingleInstance second(title);
+  Win32SingleInstance other(title + " other");
+  EXPECT_EQ(first->window(), nullptr) << "no window before it holds the instance";
   EXPECT_FALSE(first->previousInstanceRunning());
+  EXPECT_NE(first->window(), nullptr);
   EXPECT_FALSE(first->previousInstanceRunning()) << "the holder asks again";
   EXPECT_TRUE(second.previousInstanceRunning());
+  EXPECT_EQ(second.window(), nullptr) << "only the holder has the window";
   EXPECT_FALSE(other.previousInstanceRunning()) << "another title is another instance";
+  const HWND window = first->window();
   first.reset();
+  EXPECT_FALSE(IsWindow(window)) << "the window went with its object";
   EXPECT_FALSE(second.previousInstanceRunning()) << "free again once the holder went";
-  Win32SingleInstance third(title, kGadgetClass);
+  Win32SingleInstance third(title);
   EXPECT_TRUE(third.previousInstanceRunning());
 }
 
 TEST(Win32SingleInstanceTest, ActivationPostsToTheRunningWindowWithoutWaiting) {
   const std::string title = uniqueTitle();
   int activations = 0;
-  Win32SingleInstance running(title, kGadgetClass, [&] { ++activations; });
+  Win32SingleInstance running(title, [&] { ++activations; });
   ASSERT_FALSE(running.previousInstanceRunning());
-  const GadgetWindow window(title, running);
+  // The window a later start finds: the application's class and title.
+  ASSERT_EQ(FindWindowW(Win32SingleInstance::windowClassName(), toUtf16(title).c_str()),
+            running.window());
 
-  Win32SingleInstance later(title, kGadgetClass);
+  Win32SingleInstance later(title);
   ASSERT_TRUE(later.previousInstanceRunning());
   later.activate(title);
   EXPECT_EQ(activations, 0) << "posted, not sent: the running one takes it from its loop";
@@ -167,20 +142,24 @@ TEST(Win32SingleInstanceTest, ActivationPostsToTheRunningWindowWithoutWaiting) {
   // The message is one number for every object, and only that one counts.
   EXPECT_NE(Win32SingleInstance::activationMessage(), 0U);
   EXPECT_EQ(Win32SingleInstance::activationMessage(), Win32SingleInstance::activationMessage());
-  EXPECT_FALSE(running.handleMessage(WM_NULL));
+  PostMessageW(running.window(), WM_APP + 7, 0, 0);
+  pumpFor(milliseconds(50));
   EXPECT_EQ(activations, 1);
 }
 
 TEST(Win32SingleInstanceTest, ActivationFailsWhenNoWindowHasTheTitleOrClass) {
   const std::string title = uniqueTitle();
-  Win32SingleInstance running(title, kGadgetClass);
+  Win32SingleInstance running(title);
   ASSERT_FALSE(running.previousInstanceRunning());
-  const GadgetWindow window(title, running);
-  Win32SingleInstance otherClass(title, L"mw.test.NotTheGadget");
-  for (const auto& [instance, asked] :
-       {std::pair{&running, title + " not running"}, std::pair{&otherClass, title}}) {
+  // A window of the title, but of another class, is not the instance.
+  const std::string otherTitle = title + " elsewhere";
+  const OwnedWindow otherClass(CreateWindowExW(0, L"Static", toUtf16(otherTitle).c_str(), WS_POPUP,
+                                               0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_NE(otherClass, nullptr);
+  Win32SingleInstance later(title);
+  for (const std::string& asked : {title + " not running", otherTitle}) {
     try {
-      instance->activate(asked);
+      later.activate(asked);
       ADD_FAILURE() << asked << ": no failure";
     } catch (const Failure& e) {
       EXPECT_EQ(std::string(e.what()).rfind("No running instance titled " + asked, 0), 0U)
@@ -193,19 +172,21 @@ TEST(Win32SingleInstanceTest, ALaterProcessFindsTheRunningOneAndBringsItToTheFro
   const std::string title = uniqueTitle();
   ChildProcess child(title);
   ASSERT_TRUE(child.started());
-  // The child claims the instance before its window shows the title.
-  const auto found = [&] { return FindWindowW(kGadgetClass, toUtf16(title).c_str()) != nullptr; };
+  // The child's window shows once it holds the instance.
+  const auto found = [&] {
+    return FindWindowW(Win32SingleInstance::windowClassName(), toUtf16(title).c_str()) != nullptr;
+  };
   ASSERT_TRUE(pumpUntil(found, milliseconds(20000))) << "exit code " << child.exitCode(0);
 
-  Win32SingleInstance later(title, kGadgetClass);
+  Win32SingleInstance later(title);
   EXPECT_TRUE(later.previousInstanceRunning());
   later.activate(title);
   EXPECT_EQ(child.exitCode(20000), 0) << "3: it found the instance taken, 4: never activated";
 
-  // The instance went with its process.
-  Win32SingleInstance next(title, kGadgetClass);
-  EXPECT_FALSE(next.previousInstanceRunning());
+  // The instance and its window went with its process.
   EXPECT_THROW(later.activate(title), Failure);
+  Win32SingleInstance next(title);
+  EXPECT_FALSE(next.previousInstanceRunning());
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include "platform/win32/services/win32_timer.h"
 #include "platform/win32/services/window_thread_post.h"
 #include "platform/win32/single_instance/win32_single_instance.h"
+#include "platform/win32/support/barrier.h"
 #include "platform/win32/system/win_file_system.h"
 #include "platform/win32/window/gadget_window.h"
 #include "platform/winhttp/winhttp_transfer.h"
+#include "support/error_log.h"
 
 namespace mw::win32 {
 
@@ -54,7 +56,10 @@ int runGadget(const std::string& configUrl, const std::function<void(GadgetWindo
   SystemServices system = makeSystemServices();
   MsXmlReader xml;
   WinFileSystem fileSystem;
-  Win32SingleInstance singleInstance(frmVovEredi::kAppTitle, GadgetWindow::applicationClassName());
+  frmVovEredi* formForActivation = nullptr;
+  Win32SingleInstance singleInstance(frmVovEredi::kAppTitle, [&formForActivation] {
+    if (formForActivation) formForActivation->activate();
+  });
 
   const Platform platform{window,
                           window,
@@ -74,7 +79,15 @@ int runGadget(const std::string& configUrl, const std::function<void(GadgetWindo
   frmVovEredi form(platform, BuildSettings{configUrl, build::kSiteCaption, build::kVersionMajor,
                                            build::kVersionMinor, build::kVersionRevision});
   window.setEvents(&form);
-  window.onMessage(Win32SingleInstance::activationMessage(), [&form] { form.activate(); });
+  formForActivation = &form;
+  // A failure that escapes a callback of the system is a fault: it goes to
+  // the program's log as one line, as the start-up's failures do, since a
+  // program without a console has nowhere else to say it.
+  ErrorLog uncaughtLog(fileSystem, *system.clock);
+  const UncaughtReportScope uncaught(
+      [&uncaughtLog, &form](const std::string& where, const std::string& what) {
+        uncaughtLog.WriteLog(form.programFolder(), where, what, "0");
+      });
   if (onWindow) onWindow(window);
 
   // The start-up sequence runs inside the message loop, so that its message
@@ -88,6 +101,7 @@ int runGadget(const std::string& configUrl, const std::function<void(GadgetWindo
   }
   const int rc = got == 0 ? static_cast<int>(message.wParam) : 1;
   window.setEvents(nullptr);
+  formForActivation = nullptr;
   // Without its configuration the gadget could not run: a failure to whoever
   // started it, such as the logon's Run key.
   return form.configurationUnread() ? 1 : rc;

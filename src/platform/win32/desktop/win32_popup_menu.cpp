@@ -1,6 +1,5 @@
 #include "platform/win32/desktop/win32_popup_menu.h"
 
-#include <exception>
 #include <set>
 #include <type_traits>
 #include <utility>
@@ -8,7 +7,6 @@
 #include "platform/failure.h"
 #include "platform/win32/support/art.h"
 #include "platform/win32/support/handles.h"
-#include "platform/win32/support/hidden_window.h"
 #include "platform/win32/support/text.h"
 
 namespace mw::win32 {
@@ -40,17 +38,16 @@ unsigned dpiOf(HWND window) {
 
 }  // namespace
 
-Win32PopupMenu::Win32PopupMenu()
-    : art_(std::make_shared<Art>()),
-      window_(createHiddenWindow(L"mw.win32.PopupMenu", &Win32PopupMenu::procedure, this,
-                                 WindowKind::HiddenTopLevel)) {}
+Win32PopupMenu::Win32PopupMenu() : WindowBase("popup menu"), art_(std::make_shared<Art>()) {
+  createHidden({L"mw.win32.PopupMenu"}, HiddenKind::TopLevel);
+}
 
 Win32PopupMenu::~Win32PopupMenu() {
   *alive_ = false;
   // A showing still open (this object went from a message its loop
   // dispatched) closes; it destroys its own menu as it returns.
   if (shown_.menu) EndMenu();
-  destroyHiddenWindow(window_);
+  destroy();
 }
 
 Win32PopupMenu::Item& Win32PopupMenu::at(std::int32_t index) const {
@@ -210,7 +207,7 @@ std::int32_t Win32PopupMenu::popupAt(POINT position) {
     EndMenu();
     return 0;
   }
-  const HWND owner = owner_ != 0 ? reinterpret_cast<HWND>(owner_) : window_;
+  const HWND owner = owner_ != 0 ? reinterpret_cast<HWND>(owner_) : hwnd();
   if (!IsWindow(owner)) throw Failure("Invalid owner window");
 
   // What the showing needs should this object go while the menu is open.
@@ -234,7 +231,7 @@ std::int32_t Win32PopupMenu::popupAt(POINT position) {
     const Shown closed = std::exchange(shown_, Shown{});
     if (chosen > 0 && static_cast<std::size_t>(chosen) <= closed.placed.size()) {
       clicks_.push_back(closed.placed[static_cast<std::size_t>(chosen - 1)].item);
-      PostMessageW(window_, kClickMessage, 0, 0);
+      PostMessageW(hwnd(), kClickMessage, 0, 0);
     }
     if (!showNext_) return 0;
     position = *std::exchange(showNext_, std::nullopt);
@@ -254,23 +251,13 @@ void Win32PopupMenu::deliverClick() {
   // A copy runs, so that the handler may release this object; nothing of it
   // is touched afterwards.
   const std::function<void(std::int32_t)> handler = handler_;
-  if (!handler) return;
-  try {
-    handler(index);
-  } catch (const std::exception& e) {
-    reportUncaught("popup menu", e.what());
-  } catch (...) {
-    reportUncaught("popup menu", "unknown failure");
-  }
+  if (handler) handler(index);
 }
 
-LRESULT CALLBACK Win32PopupMenu::procedure(HWND window, UINT message, WPARAM wParam,
-                                           LPARAM lParam) {
-  if (message == kClickMessage) {
-    if (auto* self = hiddenWindowSelf<Win32PopupMenu>(window)) self->deliverClick();
-    return 0;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
+LRESULT Win32PopupMenu::onMessage(UINT message, WPARAM w, LPARAM l) {
+  if (message != kClickMessage) return systemDefault(message, w, l);
+  deliverClick();
+  return 0;
 }
 
 }  // namespace mw::win32

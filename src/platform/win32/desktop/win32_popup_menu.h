@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/popup_menu.h"
+#include "platform/win32/support/window_base.h"
 
 namespace mw::win32 {
 
@@ -43,7 +44,7 @@ class Art;
 // square for the owner window's DPI; the list must outlive the items.
 //
 // The three settings are kept but change nothing.
-class Win32PopupMenu final : public PopupMenuObject {
+class Win32PopupMenu final : public PopupMenuObject, private WindowBase {
  public:
   // Call on the window's thread, with COM initialised there (the artwork's
   // decoder needs it).
@@ -76,7 +77,7 @@ class Win32PopupMenu final : public PopupMenuObject {
   WindowHandle ownerWindow() const { return owner_; }
   // The window that owns the menu when no owner is given, and that takes
   // the chosen items' messages.
-  HWND ownWindow() const { return window_; }
+  HWND ownWindow() const { return hwnd(); }
   // A menu of the current set as a showing builds it for a window of `dpi`
   // (for inspection); the caller destroys it.
   HMENU buildMenu(unsigned dpi);
@@ -110,7 +111,7 @@ class Win32PopupMenu final : public PopupMenuObject {
   HBITMAP bitmapFor(const std::string& key, unsigned dpi);
   std::int32_t popupAt(POINT position);
   void deliverClick();
-  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT onMessage(UINT message, WPARAM w, LPARAM l) override;
 
   std::vector<ItemPtr> current_;
   std::map<std::string, std::vector<ItemPtr>> stored_;
@@ -120,7 +121,6 @@ class Win32PopupMenu final : public PopupMenuObject {
   WindowHandle owner_ = 0;
   std::int32_t settings_[3] = {0, 0, 0};
   std::shared_ptr<Art> art_;
-  HWND window_ = nullptr;
   Shown shown_;
   std::optional<POINT> showNext_;  // asked for while the menu was open
   // False once this object is gone, for a showing that outlives it.

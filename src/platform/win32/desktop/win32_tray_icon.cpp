@@ -5,11 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
-#include <exception>
 #include <utility>
 
 #include "platform/win32/support/art.h"
-#include "platform/win32/support/hidden_window.h"
 #include "platform/win32/support/text.h"
 
 namespace mw::win32 {
@@ -64,11 +62,10 @@ OwnedIcon fallbackIcon(int size) {
 }  // namespace
 
 Win32TrayIcon::Win32TrayIcon(Art& art, std::function<void(int)> onMessage)
-    : onMessage_(std::move(onMessage)) {
+    : WindowBase("tray icon"), onMessage_(std::move(onMessage)) {
   // Top-level, so that the taskbar's restart reaches it. First: should it
   // fail, no icon is left to destroy.
-  window_ = createHiddenWindow(L"mw.win32.TrayIcon", &Win32TrayIcon::procedure, this,
-                               WindowKind::HiddenTopLevel);
+  createHidden({L"mw.win32.TrayIcon"}, HiddenKind::TopLevel);
   const int size = GetSystemMetrics(SM_CXSMICON);
   icon_ = art.icon("icons16/zelora", size);
   if (!icon_) icon_ = fallbackIcon(size);
@@ -76,13 +73,13 @@ Win32TrayIcon::Win32TrayIcon(Art& art, std::function<void(int)> onMessage)
 
 Win32TrayIcon::~Win32TrayIcon() {
   if (shown_) notify(NIM_DELETE);
-  destroyHiddenWindow(window_);
+  destroy();
 }
 
 bool Win32TrayIcon::notify(DWORD operation) {
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof data;
-  data.hWnd = window_;
+  data.hWnd = hwnd();
   data.uID = kIconId;
   if (operation != NIM_DELETE) {
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
@@ -111,10 +108,9 @@ bool Win32TrayIcon::remove() {
   return notify(NIM_DELETE);
 }
 
-LRESULT CALLBACK Win32TrayIcon::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = hiddenWindowSelf<Win32TrayIcon>(window);
-  if (self && message == kCallbackMessage && wParam == kIconId) {
-    const int code = static_cast<int>(LOWORD(lParam));
+LRESULT Win32TrayIcon::onMessage(UINT message, WPARAM w, LPARAM l) {
+  if (message == kCallbackMessage && w == kIconId) {
+    const int code = static_cast<int>(LOWORD(l));
     switch (code) {
       case kLeftButtonUp:
       case kLeftButtonDoubleClick:
@@ -126,24 +122,18 @@ LRESULT CALLBACK Win32TrayIcon::procedure(HWND window, UINT message, WPARAM wPar
     }
     // A copy runs, and nothing of this object is touched after it: the
     // handler may end the icon.
-    const std::function<void(int)> handler = self->onMessage_;
-    try {
-      if (handler) handler(code);
-    } catch (const std::exception& e) {
-      reportUncaught("tray icon", e.what());
-    } catch (...) {
-      reportUncaught("tray icon", "unknown failure");
-    }
+    const std::function<void(int)> handler = onMessage_;
+    if (handler) handler(code);
     return 0;
   }
-  if (self && message != 0 && message == taskbarCreated()) {
+  if (message != 0 && message == taskbarCreated()) {
     // Explorer started again, without the icons it held. The message also
     // comes when the taskbar only changed (its scale), with the icon still
     // there: that one is kept.
-    if (self->wanted_) self->shown_ = self->notify(NIM_ADD) || self->notify(NIM_MODIFY);
+    if (wanted_) shown_ = notify(NIM_ADD) || notify(NIM_MODIFY);
     return 0;
   }
-  return DefWindowProcW(window, message, wParam, lParam);
+  return systemDefault(message, w, l);
 }
 
 }  // namespace mw::win32

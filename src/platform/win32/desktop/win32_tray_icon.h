@@ -7,6 +7,7 @@
 
 #include "platform/tray.h"
 #include "platform/win32/support/handles.h"
+#include "platform/win32/support/window_base.h"
 
 namespace mw::win32 {
 
@@ -19,7 +20,7 @@ class Art;
 //   released, 520 middle button released
 // (a double-click thus gives 514, 515, 514). Presses and moves are not
 // passed on. Should Explorer restart, the icon is added again.
-class Win32TrayIcon final : public TrayIcon {
+class Win32TrayIcon final : public TrayIcon, private WindowBase {
  public:
   static constexpr int kMiddleButtonUp = 520;
   // The callback message, to the icon's own window.
@@ -31,8 +32,6 @@ class Win32TrayIcon final : public TrayIcon {
   // while the program lacks the picture. Call on the window's thread.
   Win32TrayIcon(Art& art, std::function<void(int messageCode)> onMessage);
   ~Win32TrayIcon() override;
-  Win32TrayIcon(const Win32TrayIcon&) = delete;
-  Win32TrayIcon& operator=(const Win32TrayIcon&) = delete;
 
   // Shows the icon with the tooltip (cut to kTooltipUnits), or changes the
   // tooltip of the icon shown. False when the system refuses; the icon is
@@ -42,16 +41,15 @@ class Win32TrayIcon final : public TrayIcon {
   bool remove() override;
 
   // The icon's window and number, as the system knows them.
-  HWND window() const { return window_; }
+  HWND window() const { return hwnd(); }
   static constexpr UINT kIconId = 1;
   // Whether the system holds the icon now.
   bool shown() const { return shown_; }
 
  private:
-  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT onMessage(UINT message, WPARAM w, LPARAM l) override;
   bool notify(DWORD operation);
 
-  HWND window_ = nullptr;
   OwnedIcon icon_;
   std::wstring tooltip_;
   std::function<void(int)> onMessage_;

@@ -1,18 +1,15 @@
 #include "platform/win32/services/win32_timer.h"
 
-#include <exception>
 #include <utility>
 
 #include "platform/failure.h"
-#include "platform/win32/support/hidden_window.h"
+#include "platform/win32/support/text.h"
 
 namespace mw::win32 {
 
-TimerHost::TimerHost()
-    : window_(createHiddenWindow(L"mw.win32.TimerHost", &TimerHost::procedure, this,
-                                 WindowKind::MessageOnly)) {}
-
-TimerHost::~TimerHost() { destroyHiddenWindow(window_); }
+TimerHost::TimerHost() : WindowBase("timer") {
+  createHidden({L"mw.win32.TimerHost"}, HiddenKind::MessageOnly);
+}
 
 UINT_PTR TimerHost::enrol(Win32Timer* timer) {
   const UINT_PTR id = nextId_++;
@@ -21,21 +18,16 @@ UINT_PTR TimerHost::enrol(Win32Timer* timer) {
 }
 
 void TimerHost::leave(UINT_PTR id) {
-  KillTimer(window_, id);
+  KillTimer(hwnd(), id);
   timers_.erase(id);
 }
 
-LRESULT CALLBACK TimerHost::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_TIMER) {
-    if (TimerHost* host = hiddenWindowSelf<TimerHost>(window)) {
-      const auto found = host->timers_.find(wParam);
-      // Nothing here is touched after the tick: its handler may end the
-      // timer, the factory and this window.
-      if (found != host->timers_.end()) found->second->tick();
-    }
-    return 0;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
+LRESULT TimerHost::onMessage(UINT message, WPARAM w, LPARAM l) {
+  if (message != WM_TIMER) return systemDefault(message, w, l);
+  // Nothing here is touched after the tick: its handler may end the timer,
+  // the factory and this window.
+  if (const auto found = timers_.find(w); found != timers_.end()) found->second->tick();
+  return 0;
 }
 
 Win32Timer::Win32Timer(std::shared_ptr<TimerHost> host)
@@ -74,16 +66,10 @@ void Win32Timer::restart() {
 void Win32Timer::tick() {
   // A tick the system had queued before the timer stopped.
   if (!counting_ || !handler_) return;
-  // A copy runs, so that the handler may destroy this timer.
+  // A copy runs, so that the handler may destroy this timer. Handlers trap
+  // their own failures; the window's barrier takes any other.
   const std::function<void()> handler = handler_;
-  // Handlers trap their own failures; none may cross the message loop.
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    reportUncaught("timer", e.what());
-  } catch (...) {
-    reportUncaught("timer", "unknown failure");
-  }
+  handler();
 }
 
 Win32TimerFactory::Win32TimerFactory() : host_(std::make_shared<TimerHost>()) {}

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/timer.h"
+#include "platform/win32/support/window_base.h"
 
 namespace mw::win32 {
 
@@ -16,21 +17,17 @@ class Win32Timer;
 // The message-only window whose WM_TIMER messages drive the timers of one
 // factory, on the thread that made the factory. Shared by the factory and
 // its timers, so that either may go first.
-class TimerHost {
+class TimerHost final : private WindowBase {
  public:
   TimerHost();
-  ~TimerHost();
-  TimerHost(const TimerHost&) = delete;
-  TimerHost& operator=(const TimerHost&) = delete;
 
-  HWND window() const { return window_; }
+  HWND window() const { return hwnd(); }
   UINT_PTR enrol(Win32Timer* timer);
   void leave(UINT_PTR id);
 
  private:
-  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT onMessage(UINT message, WPARAM w, LPARAM l) override;
 
-  HWND window_ = nullptr;
   // Never reused: a WM_TIMER still queued for a timer that is gone finds
   // no other timer under its number.
   UINT_PTR nextId_ = 1;

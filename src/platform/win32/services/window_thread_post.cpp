@@ -3,11 +3,10 @@
 #include "platform/win32/support/windows_api.h"
 
 #include <deque>
-#include <exception>
 #include <mutex>
 #include <utility>
 
-#include "platform/win32/support/hidden_window.h"
+#include "platform/win32/support/window_base.h"
 
 namespace mw::win32 {
 
@@ -15,6 +14,8 @@ namespace {
 constexpr UINT kWake = WM_APP + 1;
 }  // namespace
 
+// The tasks, shared with every poster: a post from another thread may come
+// after the object has gone, and finds the queue closed.
 struct WindowThreadPost::Queue {
   std::mutex mutex;
   std::deque<Task> tasks;
@@ -47,42 +48,42 @@ struct WindowThreadPost::Queue {
     if (!tasks.empty()) wake();
     return task;
   }
-
-  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != kWake) return DefWindowProcW(window, message, wParam, lParam);
-    Queue* queue = hiddenWindowSelf<Queue>(window);
-    if (!queue) return 0;
-    // Nothing of the queue is touched after the task: it may end the
-    // object that owns it.
-    const Task task = queue->next();
-    if (!task) return 0;
-    // Tasks trap their own failures; none may cross the message loop.
-    try {
-      task();
-    } catch (const std::exception& e) {
-      reportUncaught("posted task", e.what());
-    } catch (...) {
-      reportUncaught("posted task", "unknown failure");
-    }
-    return 0;
-  }
 };
 
-WindowThreadPost::WindowThreadPost() : queue_(std::make_shared<Queue>()) {
-  queue_->window = createHiddenWindow(L"mw.win32.WindowThreadPost", &Queue::procedure, queue_.get(),
-                                      WindowKind::MessageOnly);
+// The message-only window that the wakes reach, on the window's thread.
+class WindowThreadPost::WakeWindow final : public WindowBase {
+ public:
+  explicit WakeWindow(Queue& queue) : WindowBase("posted task"), queue_(queue) {
+    createHidden({L"mw.win32.WindowThreadPost"}, HiddenKind::MessageOnly);
+  }
+
+ private:
+  LRESULT onMessage(UINT message, WPARAM w, LPARAM l) override {
+    if (message != kWake) return systemDefault(message, w, l);
+    // Nothing of this object is touched after the task: it may end the
+    // object that owns it. Tasks trap their own failures; the barrier takes
+    // any other.
+    if (const Task task = queue_.next()) task();
+    return 0;
+  }
+
+  Queue& queue_;
+};
+
+WindowThreadPost::WindowThreadPost()
+    : queue_(std::make_shared<Queue>()), window_(std::make_unique<WakeWindow>(*queue_)) {
+  queue_->window = window_->hwnd();
 }
 
 WindowThreadPost::~WindowThreadPost() {
   std::deque<Task> dropped;
-  HWND window = nullptr;
   {
     const std::lock_guard lock(queue_->mutex);
-    window = std::exchange(queue_->window, nullptr);
+    queue_->window = nullptr;
     dropped.swap(queue_->tasks);
   }
   // A wake still queued goes with the window.
-  destroyHiddenWindow(window);
+  window_.reset();
   // `dropped` is destroyed here, on the window's thread, outside the lock.
 }
 

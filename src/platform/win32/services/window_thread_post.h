@@ -33,7 +33,9 @@ class WindowThreadPost {
 
  private:
   struct Queue;
+  class WakeWindow;
   std::shared_ptr<Queue> queue_;
+  std::unique_ptr<WakeWindow> window_;
 };
 
 }  // namespace mw::win32

@@ -16,17 +16,22 @@ namespace {
 // MAX_PATH, and the rest of the name needs room too.
 constexpr std::size_t kTitleUnits = 128;
 
+// The application's hidden window: the same class in every version of the
+// program, so that a later start finds a running one.
+constexpr wchar_t kWindowClass[] = L"ZeloraMarketWatchApplication";
+
 // The user's security identifier as text ("S-1-5-21-..."): unlike the name,
 // it is never shared with another account. The name stands in should the
 // token not tell.
 std::wstring userIdentity() {
   std::wstring identity;
-  HANDLE token = nullptr;
-  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+  HANDLE opened = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) {
+    const OwnedKernelObject token(opened);
     DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
     std::vector<unsigned char> buffer(size);
-    if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+    if (size > 0 && GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
       wchar_t* text = nullptr;
       const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
       if (ConvertSidToStringSidW(user->User.Sid, &text)) {
@@ -34,7 +39,6 @@ std::wstring userIdentity() {
         LocalFree(text);
       }
     }
-    CloseHandle(token);
   }
   if (identity.empty()) {
     wchar_t name[257] = {};
@@ -46,15 +50,12 @@ std::wstring userIdentity() {
 
 }  // namespace
 
-Win32SingleInstance::Win32SingleInstance(std::string appTitle, std::wstring windowClass,
-                                         std::function<void()> onActivate)
-    : title_(std::move(appTitle)),
-      windowClass_(std::move(windowClass)),
+Win32SingleInstance::Win32SingleInstance(std::string appTitle, std::function<void()> onActivate)
+    : WindowBase("single instance"),
+      title_(std::move(appTitle)),
       onActivate_(std::move(onActivate)) {}
 
-Win32SingleInstance::~Win32SingleInstance() {
-  if (mutex_) CloseHandle(mutex_);
-}
+const wchar_t* Win32SingleInstance::windowClassName() { return kWindowClass; }
 
 std::wstring Win32SingleInstance::mutexName(const std::string& title) {
   std::wstring name = boundedUtf16(toUtf16(title), kTitleUnits) + L'-' + userIdentity();
@@ -68,13 +69,14 @@ std::wstring Win32SingleInstance::mutexName(const std::string& title) {
 bool Win32SingleInstance::previousInstanceRunning() {
   if (mutex_) return false;  // this object holds the instance
   const std::wstring name = mutexName(title_);
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+  OwnedKernelObject mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
   const DWORD error = GetLastError();
   if (mutex && error != ERROR_ALREADY_EXISTS) {
-    mutex_ = mutex;
+    // Held: the window that later instances look for comes with it.
+    createHidden({kWindowClass}, HiddenKind::TopLevel, toUtf16(title_).c_str());
+    mutex_ = std::move(mutex);
     return false;
   }
-  if (mutex) CloseHandle(mutex);
   // Already there, or there and closed to this process: another holds it.
   // Any other error answers the same, as a lock that cannot be taken does
   // elsewhere.
@@ -83,8 +85,7 @@ bool Win32SingleInstance::previousInstanceRunning() {
 
 void Win32SingleInstance::activate(const std::string& title) {
   const std::wstring wideTitle = toUtf16(title);
-  const HWND window =
-      FindWindowW(windowClass_.empty() ? nullptr : windowClass_.c_str(), wideTitle.c_str());
+  const HWND window = FindWindowW(kWindowClass, wideTitle.c_str());
   if (!window) {
     throw Failure("No running instance titled " + title + " answers: no window of that title");
   }
@@ -104,10 +105,12 @@ UINT Win32SingleInstance::activationMessage() {
   return message;
 }
 
-bool Win32SingleInstance::handleMessage(UINT message) const {
-  if (message == 0 || message != activationMessage()) return false;
-  if (onActivate_) onActivate_();
-  return true;
+LRESULT Win32SingleInstance::onMessage(UINT message, WPARAM w, LPARAM l) {
+  if (message == 0 || message != activationMessage()) return systemDefault(message, w, l);
+  // A copy runs: the handler may end this object.
+  const std::function<void()> handler = onActivate_;
+  if (handler) handler();
+  return 0;
 }
 
 }  // namespace mw::win32

@@ -20,7 +20,6 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"ZeloraMarketWatchGadget";
 constexpr wchar_t kControlClass[] = L"ZeloraMarketWatchFaceControl";
-constexpr wchar_t kApplicationClass[] = L"ZeloraMarketWatchApplication";
 // How many caption sizes a label keeps: more than any rotation shows.
 constexpr std::size_t kRememberedExtents = 32;
 // How a disabled button fades: the same as the other face's.
@@ -78,13 +77,6 @@ void registerClasses(HINSTANCE instance, HICON big, HICON small) {
   window.lpszClassName = kWindowClass;
   RegisterClassExW(&window);
 
-  WNDCLASSEXW application{};
-  application.cbSize = sizeof(application);
-  application.lpfnWndProc = &DefWindowProcW;
-  application.hInstance = instance;
-  application.lpszClassName = kApplicationClass;
-  RegisterClassExW(&application);
-
   WNDCLASSEXW control{};
   control.cbSize = sizeof(control);
   control.lpfnWndProc = &DefWindowProcW;
@@ -94,8 +86,6 @@ void registerClasses(HINSTANCE instance, HICON big, HICON small) {
 }
 
 }  // namespace
-
-const wchar_t* GadgetWindow::applicationClassName() { return kApplicationClass; }
 
 // Screen readers learn a control's role, value and description beside the
 // name its window text gives; where the system has no such service the
@@ -141,15 +131,6 @@ GadgetWindow::GadgetWindow() {
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&windowProc));
 
-  // The application's own window: never shown, it carries the application
-  // title by which a later instance finds this one, and takes its messages.
-  appWindow_ = CreateWindowExW(WS_EX_TOOLWINDOW, kApplicationClass, L"", WS_POPUP, 0, 0, 0, 0,
-                               nullptr, nullptr, instance, nullptr);
-  if (appWindow_) {
-    SetWindowLongPtrW(appWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(appWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&applicationProc));
-  }
-
   // One service object for the window's life: the captions change every
   // few hundred milliseconds, and each creation costs a registry walk.
   if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
@@ -170,10 +151,6 @@ GadgetWindow::~GadgetWindow() {
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
-  }
-  if (appWindow_) {
-    SetWindowLongPtrW(appWindow_, GWLP_USERDATA, 0);
-    DestroyWindow(appWindow_);
   }
   if (accessibility_) accessibility_->Release();
 }
@@ -558,8 +535,9 @@ void GadgetWindow::setToolTip(Control c, const std::string& text) {
 // Window
 
 void GadgetWindow::setAppTitle(const std::string& title) {
-  // The application's title, not the face's caption.
-  if (appWindow_) SetWindowTextW(appWindow_, toUtf16(title).c_str());
+  // The application's title, not the face's caption. The program shows it
+  // nowhere: the single instance's window carries it for a later start.
+  appTitle_ = title;
 }
 
 void GadgetWindow::makeTopmost() {
@@ -673,10 +651,6 @@ void GadgetWindow::deliverTrayMessage(int code) {
            [&] { events_->Form_MouseMove(0, 0, static_cast<float>(code * kTwipsPerPixel), 0.0F); });
 }
 
-void GadgetWindow::onMessage(UINT message, std::function<void()> handler) {
-  messageHandlers_[message] = std::move(handler);
-}
-
 bool GadgetWindow::setCursorFor(const FaceControl* control) {
   LPCWSTR cursor = IDC_ARROW;
   if (appPointer_ == MousePointer::Hourglass) {
@@ -742,23 +716,7 @@ LRESULT GadgetWindow::handle(UINT message, WPARAM w, LPARAM l) {
     default:
       break;
   }
-  if (const auto found = messageHandlers_.find(message); found != messageHandlers_.end()) {
-    dispatch("message", found->second);
-    return 0;
-  }
   return DefWindowProcW(hwnd_, message, w, l);
-}
-
-LRESULT CALLBACK GadgetWindow::applicationProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
-  auto* self = reinterpret_cast<GadgetWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (self) {
-    if (const auto found = self->messageHandlers_.find(message);
-        found != self->messageHandlers_.end()) {
-      dispatch("message", found->second);
-      return 0;
-    }
-  }
-  return DefWindowProcW(hwnd, message, w, l);
 }
 
 LRESULT CALLBACK GadgetWindow::controlProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {

@@ -51,9 +51,6 @@ class GadgetWindow final : public Face, public Window {
   GadgetWindow& operator=(const GadgetWindow&) = delete;
 
   HWND hwnd() const { return hwnd_; }
-  // The class of the application's hidden window, which carries the title
-  // set by setAppTitle: a later instance finds this one by both.
-  static const wchar_t* applicationClassName();
   HWND controlWindow(Control c) const { return controls_[index(c)].hwnd; }
   ControlState state(Control c) const;
   // The monitor's scale as the window last learnt it: 96 is 100 %.
@@ -64,9 +61,6 @@ class GadgetWindow final : public Face, public Window {
   // The tray icon's mouse message, handed on as the window's own mouse move
   // with the message code in twips.
   void deliverTrayMessage(int code);
-  // Runs handler when the window or the application's window receives the
-  // (registered) message.
-  void onMessage(UINT message, std::function<void()> handler);
 
   // Face
   void setVisible(Control c, bool visible) override;
@@ -123,7 +117,6 @@ class GadgetWindow final : public Face, public Window {
   };
 
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
-  static LRESULT CALLBACK applicationProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
   static LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
   static std::size_t index(Control c) { return static_cast<std::size_t>(c); }
 
@@ -171,7 +164,6 @@ class GadgetWindow final : public Face, public Window {
   HGDIOBJ bufferBitmap_ = nullptr;
   HGDIOBJ bufferFontBefore_ = nullptr;
   HGDIOBJ pictureBitmap_ = nullptr;
-  HWND appWindow_ = nullptr;
   IAccPropServices* accessibility_ = nullptr;
   unsigned dpi_ = 96;
   int artScale_ = 100;
@@ -180,7 +172,7 @@ class GadgetWindow final : public Face, public Window {
   KeyedImageList icons16_{design::kIcons16Keys};
   std::array<FaceControl, kControlCount> controls_{};
   WindowEvents* events_ = nullptr;
-  std::map<UINT, std::function<void()>> messageHandlers_;
+  std::string appTitle_;
   OwnedIcon bigIcon_;
   OwnedIcon smallIcon_;
   POINT placed_{0, 0};  // logical pixels: where Left and Top say the window is
