@@ -19,60 +19,6 @@ namespace {
 constexpr int kTolerance = 8;                // per channel
 constexpr double kRequiredMatching = 0.998;  // of all pixels
 
-const Control kDataLabels[] = {Control::lblDate,      Control::lblContract, Control::lblPriceChange,
-                               Control::lblLTP,       Control::lblHeading,  Control::lblValue,
-                               Control::lblFooterDate};
-const Control kCurrencies[] = {Control::imgUSD, Control::imgEUR, Control::imgGBP, Control::imgJPY};
-
-// What the feed cycle sets for its connecting look.
-void connectingLook(Face& f) {
-  for (Control c : kDataLabels) f.setVisible(c, false);
-  f.setVisible(Control::imgConnectionBand, true);
-  f.setVisible(Control::lblConnectionStatus, true);
-  f.setForeColor(Control::lblConnectionStatus, Rgb{0, 255, 0});
-  f.setCaption(Control::lblConnectionStatus, "Trying to connect...");
-  f.setFontName(Control::lblConnectionStatus, "Verdana");
-}
-
-// The connected look, then the first contract and footer panel of a feed.
-void connectedLook(Face& f) {
-  connectingLook(f);
-  for (Control c : kDataLabels) f.setVisible(c, true);
-  f.setVisible(Control::imgConnectionBand, false);
-  f.setVisible(Control::imgLogo, false);
-  f.setVisible(Control::imgLTPChange, true);
-  f.setVisible(Control::lblConnectionStatus, false);
-  for (Control c : kCurrencies) f.setEnabled(c, true);
-  f.setCaption(Control::lblContract, "USDINR 29DEC2026");
-  f.setCaption(Control::lblLTP, "84.1250");
-  f.setCaption(Control::lblPriceChange, "0.1325");
-  f.setPicture(Control::imgLTPChange, "up");
-  f.setCaption(Control::lblDate, "14:32:05");
-  f.setCaption(Control::lblHeading, "Total Value (In Crores)");
-  f.setCaption(Control::lblValue, "1234.56");
-  f.setCaption(Control::lblFooterDate, "(USDINR)");
-}
-
-// The error look.
-void errorLook(Face& f) {
-  for (Control c : kDataLabels) f.setVisible(c, false);
-  f.setVisible(Control::imgConnectionBand, true);
-  f.setVisible(Control::imgLogo, true);
-  f.setVisible(Control::imgLTPChange, false);
-  f.setVisible(Control::lblConnectionStatus, true);
-  f.setForeColor(Control::lblConnectionStatus, Rgb{255, 0, 0});
-  f.setCaption(Control::lblConnectionStatus, "Error in Connection...");
-  f.setFontName(Control::lblConnectionStatus, "Verdana");
-  for (Control c : kCurrencies) f.setEnabled(c, false);
-}
-
-struct Look {
-  const char* name;
-  void (*apply)(Face&);
-};
-
-void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
-
 class FaceScreenshotTest : public ::testing::TestWithParam<Look> {};
 
 TEST_P(FaceScreenshotTest, MatchesTheReference) {
@@ -103,10 +49,7 @@ TEST_P(FaceScreenshotTest, MatchesTheReference) {
       << "see " << MW_FACE_SCREENSHOT_DIR << "/" << name.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, FaceScreenshotTest,
-                         ::testing::Values(Look{"connecting", connectingLook},
-                                           Look{"connected", connectedLook},
-                                           Look{"error", errorLook}),
+INSTANTIATE_TEST_SUITE_P(Looks, FaceScreenshotTest, ::testing::ValuesIn(kLooks),
                          [](const auto& look) { return std::string(look.param.name); });
 
 }  // namespace

@@ -4,46 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
-#include <string>
-#include <vector>
 
-#include "platform/window.h"
+#include "face/face_cases.h"
 
 namespace mw::test {
-
-// Records the window's events as text, one line each.
-class RecordingEvents final : public WindowEvents {
- public:
-  std::vector<std::string> lines;
-
-  void onClick(Control c) override { lines.push_back("click " + std::string(controlName(c))); }
-  void onMouseDown(Control c, std::int16_t b, std::int16_t s, float x, float y) override {
-    mouse("down", c, b, s, x, y);
-  }
-  void onMouseMove(Control c, std::int16_t b, std::int16_t s, float x, float y) override {
-    mouse("move", c, b, s, x, y);
-  }
-  void onMouseUp(Control c, std::int16_t b, std::int16_t s, float x, float y) override {
-    mouse("up", c, b, s, x, y);
-  }
-  void Form_MouseMove(std::int16_t b, std::int16_t s, float x, float y) override {
-    std::ostringstream out;
-    out << "Form_MouseMove " << b << ' ' << s << ' ' << x << ' ' << y;
-    lines.push_back(out.str());
-  }
-  void onDisplayChange() override { lines.push_back("onDisplayChange"); }
-  void Form_QueryUnload() override { lines.push_back("Form_QueryUnload"); }
-  void Form_Unload() override { lines.push_back("Form_Unload"); }
-  void Form_Terminate() override { lines.push_back("Form_Terminate"); }
-
- private:
-  void mouse(const char* what, Control c, std::int16_t b, std::int16_t s, float x, float y) {
-    std::ostringstream out;
-    out << what << ' ' << controlName(c) << ' ' << b << ' ' << s << ' ' << x << ' ' << y;
-    lines.push_back(out.str());
-  }
-};
 
 // The share of pixels whose channels all differ by at most the tolerance.
 inline double matchingShare(const QImage& a, const QImage& b, int tolerance) {

@@ -44,9 +44,10 @@ int runGadget(const std::string& configUrl, const std::function<void(GadgetWindo
               const TestTransferSettings& transfer) {
   const ComApartment com;
   WindowThreadPost windowThread;
-  GadgetWindow window;
-  Win32TimerFactory timers;
+  // The artwork, decoded once for the window, the tray icon and the menu.
   Art art;
+  GadgetWindow window(art);
+  Win32TimerFactory timers;
   Win32TrayIcon tray(art, [&window](int code) { window.deliverTrayMessage(code); });
   Win32PopupMenuFactory menus;
   Win32MessageBox messageBox([&window] { return window.hwnd(); });

@@ -13,6 +13,7 @@
 
 #include "main/win32/gadget_main.h"
 #include "platform/face.h"
+#include "platform/win32/support/text.h"
 #include "platform/win32/window/gadget_window.h"
 
 namespace {
@@ -23,16 +24,6 @@ std::wstring environment(const wchar_t* name) {
   std::wstring value(size, L'\0');
   value.resize(GetEnvironmentVariableW(name, value.data(), size));
   return value;
-}
-
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), bytes,
-                      nullptr, nullptr);
-  return out;
 }
 
 std::wstring faceFile;
@@ -66,7 +57,7 @@ void writeFace() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   faceFile = environment(L"MW_E2E_FACE_FILE");
   mw::win32::TestTransferSettings transfer;
-  const std::string timeout = utf8(environment(L"MW_E2E_HTTP_TIMEOUT_MS"));
+  const std::string timeout = mw::win32::toUtf8(environment(L"MW_E2E_HTTP_TIMEOUT_MS"));
   long ms = 0;
   const auto [end, error] = std::from_chars(timeout.data(), timeout.data() + timeout.size(), ms);
   if (!timeout.empty() && error == std::errc{} && end == timeout.data() + timeout.size() &&
@@ -74,7 +65,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     transfer.timeout = std::chrono::milliseconds{ms};
   }
   return mw::win32::runGadget(
-      utf8(environment(L"MW_E2E_CONFIG_URL")),
+      mw::win32::toUtf8(environment(L"MW_E2E_CONFIG_URL")),
       [](mw::win32::GadgetWindow& window) {
         watched = &window;
         SetTimer(window.hwnd(), 0xFACE, 100, [](HWND, UINT, UINT_PTR, DWORD) { writeFace(); });
