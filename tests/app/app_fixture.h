@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "fakes/fake_image_list.h"
 #include "fakes/fake_popup_menu.h"
 #include "fakes/fake_services.h"
 #include "fakes/fake_window.h"
@@ -17,6 +18,13 @@ struct WindowFixture : LogCapture {
   FakeTray tray;
   std::unique_ptr<PopupMenuObject> cP = std::make_unique<FakePopupMenu>();
   FakePopupMenu* menu = static_cast<FakePopupMenu*>(cP.get());
+  // The face's menu icons, as the window hands them to the menu.
+  FakeImageList icons = FakeImageList::icons16();
+
+  WindowFixture() {
+    menu->IconList(icons);
+    menu->calls.clear();
+  }
 
   // The two items that follow the window state, as the menu starts.
   void addStateItems() {

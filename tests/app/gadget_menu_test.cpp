@@ -77,15 +77,16 @@ TEST_F(GadgetMenuTest, BuildsTheSixteenItemsInOrderAndStoresThem) {
 
   EXPECT_EQ(menu->calls.front(), "ClearItems");
   EXPECT_EQ(menu->calls.back(), "StoreMenu SysTray");
-  ASSERT_EQ(menu->stored["SysTray"].size(), rows.size());
+  const std::vector<MenuItems::ItemPtr> stored = menu->stored("SysTray");
+  ASSERT_EQ(stored.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "row " << i + 1);
-    const auto& item = menu->stored["SysTray"][i];
+    const MenuItem& item = *stored[i];
     EXPECT_EQ(item.caption, rows[i].caption);
     EXPECT_EQ(item.secondText, rows[i].secondText);
     EXPECT_EQ(item.itemData, rows[i].itemData);
-    EXPECT_EQ(item.parent, rows[i].parent);
-    EXPECT_EQ(item.icon, rows[i].icon);
+    EXPECT_EQ(item.parentIndex, rows[i].parent);
+    EXPECT_EQ(item.iconIndex, rows[i].icon);
     EXPECT_EQ(item.flag, 0);
     EXPECT_EQ(item.enabled, rows[i].enabled);
     EXPECT_EQ(item.key, rows[i].key);
@@ -96,8 +97,8 @@ TEST_F(GadgetMenuTest, BuildsTheSixteenItemsInOrderAndStoresThem) {
 TEST_F(GadgetMenuTest, AFailedBuildKeepsItsItemsButStoresNothing) {
   menu->failOn = "AddItem Currency Updates";
   gadgetMenu.createMenus();
-  EXPECT_EQ(menu->items.size(), 7u);
-  EXPECT_EQ(menu->stored.count("SysTray"), 0u);
+  EXPECT_EQ(menu->items.current().size(), 7u);
+  EXPECT_EQ(menu->items.stored("SysTray"), nullptr);
   EXPECT_EQ(lines(), std::vector<std::string>{
                          reportLine("createMenus", "Injected failure: AddItem Currency Updates")});
 }

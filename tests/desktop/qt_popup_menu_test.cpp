@@ -10,9 +10,11 @@
 
 #include "app/gadget_menu.h"
 #include "fakes/fake_face.h"
+#include "fakes/fake_image_list.h"
 #include "fakes/fake_services.h"
 #include "fakes/fake_window.h"
 #include "fakes/memory_file_system.h"
+#include "platform/menu_cases.h"
 #include "platform/qt/desktop/icons16.h"
 #include "support/error_log.h"
 
@@ -120,44 +122,45 @@ TEST_F(QtPopupMenuTest, ShowsTheGadgetMenuWithSubmenusSeparatorsAndIcons) {
   EXPECT_TRUE(shown->actions()[2]->icon().isNull()) << "a separator has no picture";
 }
 
-TEST_F(QtPopupMenuTest, KeepsKeysDataAndTheSecondText) {
-  EXPECT_EQ(menu->AddItem("Quick Links", "QL", 0, 0, -1, 0, true, "QL"), 1);
-  EXPECT_EQ(menu->AddItem("Market Data", "", -32768, 1, 2, 0, true, "http://m.example/"), 2);
-  EXPECT_EQ(menu->AddItem("E&xit", "Alt+F4", 0, 0, 4, 0, true, "close"), 3);
-  EXPECT_EQ(menu->IndexForKey("close"), 3);
-  EXPECT_EQ(menu->IndexForKey("none"), 0);
-  EXPECT_EQ(menu->ItemKey(2), "http://m.example/");
-  EXPECT_EQ(menu->ItemData(2), -32768);
-  EXPECT_THROW(menu->ItemKey(4), Failure);
-  EXPECT_THROW(menu->ItemEnabled(0, true), Failure);
-  EXPECT_THROW(menu->AddItem("x", "", 0, 9, -1, 0, true, ""), Failure);
-  EXPECT_THROW(menu->AddItem("x", "", 0, 0, 13, 0, true, ""), Failure);
-
-  QMenu* shown = show();
-  ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(texts(shown), (QStringList{"Quick Links", "E&xit\tAlt+F4"}));
+// What a showing lays out, read from the menu it pops up.
+test::ShownMenu shownOf(const QMenu* menu) {
+  test::ShownMenu out;
+  for (const QAction* a : menu->actions()) {
+    out.push_back(test::ShownMenuItem{a->isSeparator() ? "-" : a->text().toStdString(),
+                                      a->isEnabled(), !a->isSeparator() && !a->icon().isNull(),
+                                      a->menu() ? shownOf(a->menu()) : test::ShownMenu{}});
+  }
+  return out;
 }
 
-TEST_F(QtPopupMenuTest, EnabledStateHoldsAcrossStoreAndRestore) {
+TEST(QtPopupMenuCases, MeetsTheSharedMenuCases) {
+  const test::FakeImageList icons = test::FakeImageList::icons16();
+  const test::ShowMenu show = [](PopupMenuObject& object) {
+    auto& menu = static_cast<QtPopupMenu&>(object);
+    menu.ShowAtCursor(100, 100, 0, PopupMenuObject::kTrue);
+    QMenu* shown = menu.shownMenu();
+    if (!shown) return test::ShownMenu{};
+    test::ShownMenu read = shownOf(shown);
+    shown->hide();
+    return read;
+  };
+  for (const test::MenuCase& c : test::menuCases()) {
+    QtPopupMenu menu;
+    menu.IconList(icons);
+    EXPECT_EQ(test::mismatch(c, menu, show), "") << c.name;
+  }
+  QApplication::processEvents();  // the menus' deferred deletions
+}
+
+TEST_F(QtPopupMenuTest, AnOpenMenuFollowsItemEnabled) {
   menu->AddItem("Mi&nimize", "", 0, 0, -1, 0, true, "minimize");
   menu->AddItem("&Restore", "", 0, 0, -1, 0, false, "restore");
-  menu->StoreMenu("SysTray");
-
-  // As the window is hidden between two showings.
-  menu->ItemEnabled(menu->IndexForKey("restore"), true);
-  menu->ItemEnabled(menu->IndexForKey("minimize"), false);
-  menu->ClearItems();
-  EXPECT_EQ(menu->IndexForKey("restore"), 0);
-  menu->RestoreMenu("SysTray");
-  menu->RestoreMenu("never stored");  // leaves the current set alone
-
   QMenu* shown = show();
   ASSERT_NE(shown, nullptr);
-  EXPECT_FALSE(actionNamed(shown, "Mi&nimize")->isEnabled());
+  menu->ItemEnabled(menu->IndexForKey("restore"), true);
+  menu->ItemEnabled(menu->IndexForKey("minimize"), false);
   EXPECT_TRUE(actionNamed(shown, "&Restore")->isEnabled());
-
-  menu->ItemEnabled(menu->IndexForKey("restore"), false);  // an open menu follows
-  EXPECT_FALSE(actionNamed(shown, "&Restore")->isEnabled());
+  EXPECT_FALSE(actionNamed(shown, "Mi&nimize")->isEnabled());
 }
 
 TEST_F(QtPopupMenuTest, AChosenItemReachesTheHandlerAfterTheMenuHasClosed) {

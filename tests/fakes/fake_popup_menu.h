@@ -2,28 +2,21 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/menu_items.h"
 #include "platform/popup_menu.h"
 
 namespace mw::test {
 
-// A popup menu that keeps its items and records every operation; the test
-// chooses an item with click().
+// A popup menu that keeps its items in the model every binding keeps them
+// in, and records every operation; the test chooses an item with click().
 class FakePopupMenu : public PopupMenuObject {
  public:
-  struct Item {
-    std::string caption, secondText;
-    std::int32_t itemData, parent, icon, flag;
-    bool enabled;
-    std::string key;
-  };
-  std::vector<Item> items;  // index i + 1
-  std::map<std::string, std::vector<Item>> stored;
+  MenuItems items;
   std::vector<std::string> calls;
   std::int32_t settings[3] = {0, 0, 0};
   WindowHandle owner = 0;
@@ -44,12 +37,11 @@ class FakePopupMenu : public PopupMenuObject {
   }
   void StoreMenu(const std::string& name) override {
     op("StoreMenu " + name);
-    stored[name] = items;
+    items.store(name);
   }
   void RestoreMenu(const std::string& name) override {
     op("RestoreMenu " + name);
-    auto it = stored.find(name);
-    if (it != stored.end()) items = it->second;
+    items.restore(name);
   }
   void OwnerWindow(WindowHandle w) override {
     op("OwnerWindow");
@@ -63,20 +55,14 @@ class FakePopupMenu : public PopupMenuObject {
                        std::int32_t itemData, std::int32_t parent, std::int32_t icon,
                        std::int32_t flag, bool enabled, const std::string& key) override {
     op("AddItem " + caption);
-    items.push_back({caption, secondText, itemData, parent, icon, flag, enabled, key});
-    return static_cast<std::int32_t>(items.size());
+    return items.add(caption, secondText, itemData, parent, icon, flag, enabled, key, icons);
   }
-  std::int32_t IndexForKey(const std::string& key) const override {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i].key == key) return static_cast<std::int32_t>(i + 1);
-    }
-    return 0;
-  }
-  std::string ItemKey(std::int32_t index) const override { return item(index).key; }
-  std::int32_t ItemData(std::int32_t index) const override { return item(index).itemData; }
+  std::int32_t IndexForKey(const std::string& key) const override { return items.indexForKey(key); }
+  std::string ItemKey(std::int32_t index) const override { return items.at(index).key; }
+  std::int32_t ItemData(std::int32_t index) const override { return items.at(index).itemData; }
   void ItemEnabled(std::int32_t index, bool enabled) override {
     op("ItemEnabled " + std::to_string(index) + (enabled ? " 1" : " 0"));
-    item(index).enabled = enabled;
+    items.at(index).enabled = enabled;
   }
   void ClearItems() override {
     op("ClearItems");
@@ -97,7 +83,12 @@ class FakePopupMenu : public PopupMenuObject {
   void click(std::int32_t index) {
     if (click_) click_(index);
   }
-  Item& byKey(const std::string& key) { return item(IndexForKey(key)); }
+  MenuItem& byKey(const std::string& key) { return items.at(IndexForKey(key)); }
+  // The set stored under the name; empty when none was.
+  std::vector<MenuItems::ItemPtr> stored(const std::string& name) const {
+    const auto* set = items.stored(name);
+    return set ? *set : std::vector<MenuItems::ItemPtr>{};
+  }
 
  private:
   static std::string join(std::initializer_list<std::int32_t> v) {
@@ -111,14 +102,6 @@ class FakePopupMenu : public PopupMenuObject {
   void op(const std::string& call) {
     if (!failOn.empty() && call.rfind(failOn, 0) == 0) throw Failure("Injected failure: " + call);
     calls.push_back(call);
-  }
-  Item& item(std::int32_t index) {
-    if (index < 1 || index > static_cast<std::int32_t>(items.size()))
-      throw Failure("Invalid item index");
-    return items[static_cast<std::size_t>(index - 1)];
-  }
-  const Item& item(std::int32_t index) const {
-    return const_cast<FakePopupMenu*>(this)->item(index);
   }
   std::function<void(std::int32_t)> click_;
 };

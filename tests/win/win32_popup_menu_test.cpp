@@ -20,7 +20,10 @@
 #include "fakes/fake_window.h"
 #include "fakes/memory_file_system.h"
 #include "platform/failure.h"
+#include "platform/menu_cases.h"
+#include "platform/win32/support/art.h"
 #include "platform/win32/support/handles.h"
+#include "platform/win32/support/text.h"
 #include "support/error_log.h"
 #include "win32_message_pump.h"
 
@@ -30,7 +33,7 @@ namespace {
 using std::chrono::milliseconds;
 
 // One menu item as the system holds it.
-struct MenuItem {
+struct HeldItem {
   std::wstring text;  // "-" for a separator
   bool enabled = true;
   bool hasBitmap = false;
@@ -38,14 +41,14 @@ struct MenuItem {
   UINT id = 0;
 };
 
-MenuItem itemAt(HMENU menu, int position) {
+HeldItem itemAt(HMENU menu, int position) {
   MENUITEMINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_SUBMENU | MIIM_BITMAP | MIIM_ID | MIIM_STRING;
   wchar_t text[256] = {};
   info.dwTypeData = text;
   info.cch = 255;
-  MenuItem item;
+  HeldItem item;
   if (!GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info)) {
     ADD_FAILURE() << "no item at " << position;
     return item;
@@ -100,7 +103,8 @@ class Win32PopupMenuTest : public ::testing::Test {
     pendingAction = nullptr;
   }
 
-  std::unique_ptr<PopupMenuObject> owned = Win32PopupMenuFactory().createPopupMenu();
+  Art art;
+  std::unique_ptr<PopupMenuObject> owned = Win32PopupMenuFactory(art).createPopupMenu();
   Win32PopupMenu* menu = static_cast<Win32PopupMenu*>(owned.get());
   test::FakeImageList icons = test::FakeImageList::icons16();
   std::vector<std::int32_t> clicks;
@@ -134,13 +138,13 @@ TEST_F(Win32PopupMenuTest, BuildsTheGadgetMenuWithSubmenusSeparatorsAndPictures)
   EXPECT_EQ(texts(top),
             (std::vector<std::wstring>{L"WWW.ZELORA.EXAMPLE", L"Quick Links", L"-", L"A&bout", L"-",
                                        L"Mi&nimize", L"&Restore", L"-", L"E&xit"}));
-  const MenuItem quickLinks = itemAt(top, 1);
+  const HeldItem quickLinks = itemAt(top, 1);
   ASSERT_NE(quickLinks.submenu, nullptr);
   EXPECT_EQ(quickLinks.text, L"Quick Links") << "no second text beside a submenu";
   EXPECT_EQ(texts(quickLinks.submenu),
             (std::vector<std::wstring>{L"Market Data", L"Circulars", L"Press Release",
                                        L"Press Coverage", L"Events", L"Currency Updates"}));
-  const MenuItem about = itemAt(top, 3);
+  const HeldItem about = itemAt(top, 3);
   ASSERT_NE(about.submenu, nullptr);
   EXPECT_EQ(texts(about.submenu), std::vector<std::wstring>{L"Version 1.0.25"});
   EXPECT_FALSE(itemAt(top, 6).enabled) << "Restore";
@@ -150,7 +154,7 @@ TEST_F(Win32PopupMenuTest, BuildsTheGadgetMenuWithSubmenusSeparatorsAndPictures)
 
   // Every item with an icon index shows its picture; separators have none.
   for (int i = 0; i < GetMenuItemCount(top); ++i) {
-    const MenuItem item = itemAt(top, i);
+    const HeldItem item = itemAt(top, i);
     EXPECT_EQ(item.hasBitmap, item.text != L"-") << i;
   }
   for (HMENU sub : {quickLinks.submenu, about.submenu}) {
@@ -177,80 +181,46 @@ TEST_F(Win32PopupMenuTest, DrawsThePicturesForTheDpi) {
   }
 }
 
-TEST_F(Win32PopupMenuTest, KeepsKeysDataAndTheSecondText) {
-  EXPECT_EQ(menu->AddItem("Quick Links", "QL", 0, 0, -1, 0, true, "QL"), 1);
-  EXPECT_EQ(menu->AddItem("Market Data", "", -32768, 1, 2, 0, true, "http://m.example/"), 2);
-  EXPECT_EQ(menu->AddItem("E&xit", "Alt+F4", 0, 0, 4, 0, true, "close"), 3);
-  EXPECT_EQ(menu->AddItem("Caf\xC3\xA9 && more", "", 0, 0, -1, 0, true, "cafe"), 4);
-  EXPECT_EQ(menu->IndexForKey("close"), 3);
-  EXPECT_EQ(menu->IndexForKey("none"), 0);
-  EXPECT_EQ(menu->ItemKey(2), "http://m.example/");
-  EXPECT_EQ(menu->ItemData(2), -32768);
-
-  const MenuHandle built(menu->buildMenu(96));
-  EXPECT_EQ(texts(built.get()),
-            (std::vector<std::wstring>{L"Quick Links", L"E&xit\tAlt+F4", L"Caf\u00e9 && more"}));
+// What a showing lays out, read back from the menu the system holds.
+test::ShownMenu shownOf(HMENU menu) {
+  test::ShownMenu out;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    const HeldItem item = itemAt(menu, i);
+    out.push_back(test::ShownMenuItem{toUtf8(item.text), item.enabled, item.hasBitmap,
+                                      item.submenu ? shownOf(item.submenu) : test::ShownMenu{}});
+  }
+  return out;
 }
 
-TEST_F(Win32PopupMenuTest, RefusesIndicesItDoesNotHold) {
-  menu->AddItem("One", "", 0, 0, -1, 0, true, "one");
-  const struct {
-    const char* name;
-    std::function<void()> call;
-    const char* failure;
-  } cases[] = {
-      {"key of 0", [&] { menu->ItemKey(0); }, "Invalid item index"},
-      {"key past the end", [&] { menu->ItemKey(2); }, "Invalid item index"},
-      {"data past the end", [&] { menu->ItemData(2); }, "Invalid item index"},
-      {"enabled of -1", [&] { menu->ItemEnabled(-1, true); }, "Invalid item index"},
-      {"parent past the end", [&] { menu->AddItem("x", "", 0, 2, -1, 0, true, ""); },
-       "Invalid parent index"},
-      {"negative parent", [&] { menu->AddItem("x", "", 0, -1, -1, 0, true, ""); },
-       "Invalid parent index"},
-      {"icon past the list", [&] { menu->AddItem("x", "", 0, 0, 13, 0, true, ""); },
-       "Invalid icon index"},
+TEST(Win32PopupMenuCases, MeetsTheSharedMenuCases) {
+  (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  Art art;
+  const test::FakeImageList icons = test::FakeImageList::icons16();
+  const test::ShowMenu show = [](PopupMenuObject& menu) {
+    const MenuHandle built(static_cast<Win32PopupMenu&>(menu).buildMenu(96));
+    return shownOf(built.get());
   };
-  for (const auto& c : cases) {
-    try {
-      c.call();
-      ADD_FAILURE() << c.name << ": no failure";
-    } catch (const Failure& e) {
-      EXPECT_STREQ(e.what(), c.failure) << c.name;
-    }
+  for (const test::MenuCase& c : test::menuCases()) {
+    Win32PopupMenu menu(art);
+    menu.IconList(icons);
+    EXPECT_EQ(test::mismatch(c, menu, show), "") << c.name;
   }
-  EXPECT_EQ(menu->IndexForKey("one"), 1) << "a refused item is not added";
-  EXPECT_EQ(menu->AddItem("Two", "", 0, 0, -1, 0, true, "two"), 2);
+}
 
-  Win32PopupMenu withoutList;
+TEST_F(Win32PopupMenuTest, WithoutAnIconListOrAnOwnerNothingIsShown) {
+  Win32PopupMenu withoutList(art);
   EXPECT_THROW(withoutList.AddItem("x", "", 0, 0, 0, 0, true, ""), Failure);
   EXPECT_EQ(withoutList.AddItem("x", "", 0, 0, -1, 0, true, ""), 1) << "-1 is no icon";
+  // An empty set shows nothing.
+  EXPECT_EQ(menu->ShowAtCursor(10, 10, 0, PopupMenuObject::kTrue), 0);
+  EXPECT_EQ(menu->shownMenu(), nullptr);
   // An owner that has gone.
+  menu->AddItem("One", "", 0, 0, -1, 0, true, "one");
   const HWND gone =
       CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(DestroyWindow(gone));
   menu->OwnerWindow(reinterpret_cast<WindowHandle>(gone));
   EXPECT_THROW(menu->ShowAtCursor(10, 10, 0, PopupMenuObject::kTrue), Failure);
-}
-
-TEST_F(Win32PopupMenuTest, EnabledStateHoldsAcrossStoreAndRestore) {
-  menu->AddItem("Mi&nimize", "", 0, 0, -1, 0, true, "minimize");
-  menu->AddItem("&Restore", "", 0, 0, -1, 0, false, "restore");
-  menu->StoreMenu("SysTray");
-
-  // As the window is hidden between two showings.
-  menu->ItemEnabled(menu->IndexForKey("restore"), true);
-  menu->ItemEnabled(menu->IndexForKey("minimize"), false);
-  menu->ClearItems();
-  EXPECT_EQ(menu->IndexForKey("restore"), 0);
-  EXPECT_EQ(menu->ShowAtCursor(10, 10, 0, PopupMenuObject::kTrue), 0)
-      << "an empty set shows nothing";
-  EXPECT_EQ(menu->shownMenu(), nullptr);
-  menu->RestoreMenu("SysTray");
-  menu->RestoreMenu("never stored");  // leaves the current set alone
-
-  const MenuHandle built(menu->buildMenu(96));
-  EXPECT_FALSE(itemAt(built.get(), 0).enabled);
-  EXPECT_TRUE(itemAt(built.get(), 1).enabled);
 }
 
 // A real showing: the menu opens for its owner, follows ItemEnabled while it

@@ -49,7 +49,7 @@ int runGadget(const std::string& configUrl, const std::function<void(GadgetWindo
   GadgetWindow window(art);
   Win32TimerFactory timers;
   Win32TrayIcon tray(art, [&window](int code) { window.deliverTrayMessage(code); });
-  Win32PopupMenuFactory menus;
+  Win32PopupMenuFactory menus(art);
   Win32MessageBox messageBox([&window] { return window.hwnd(); });
   // Transfers complete on the window's thread, through its message queue.
   WinHttpTransferFactory http(windowThread.poster());

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <set>
 
 #include "platform/failure.h"
 #include "platform/qt/desktop/icons16.h"
@@ -17,64 +16,22 @@ QtPopupMenu::~QtPopupMenu() {
   delete menu_.data();
 }
 
-QtPopupMenu::Item& QtPopupMenu::at(std::int32_t index) const {
-  const auto& items = shared_->current;
-  if (index < 1 || static_cast<std::size_t>(index) > items.size()) {
-    throw Failure("Invalid item index");
-  }
-  return *items[static_cast<std::size_t>(index - 1)];
-}
-
-void QtPopupMenu::StoreMenu(const std::string& name) { stored_[name] = shared_->current; }
-
-void QtPopupMenu::RestoreMenu(const std::string& name) {
-  const auto it = stored_.find(name);
-  if (it != stored_.end()) shared_->current = it->second;
-}
-
 std::int32_t QtPopupMenu::AddItem(const std::string& caption, const std::string& secondText,
                                   std::int32_t itemData, std::int32_t parentIndex,
-                                  std::int32_t iconIndex, std::int32_t, bool enabled,
+                                  std::int32_t iconIndex, std::int32_t flag, bool enabled,
                                   const std::string& key) {
-  auto item = std::make_shared<Item>();
-  item->caption = caption;
-  item->secondText = secondText;
-  item->key = key;
-  item->itemData = itemData;
-  item->enabled = enabled;
-  if (parentIndex != 0) {
-    if (parentIndex < 0 || static_cast<std::size_t>(parentIndex) > shared_->current.size()) {
-      throw Failure("Invalid parent index");
-    }
-    item->parent = shared_->current[static_cast<std::size_t>(parentIndex - 1)];
-  }
-  if (iconIndex >= 0) {
-    if (!icons_ || iconIndex >= icons_->count()) throw Failure("Invalid icon index");
-    item->iconKey = icons_->key(iconIndex + 1);
-  }
-  shared_->current.push_back(std::move(item));
-  return static_cast<std::int32_t>(shared_->current.size());
+  return shared_->items.add(caption, secondText, itemData, parentIndex, iconIndex, flag, enabled,
+                            key, icons_);
 }
-
-std::int32_t QtPopupMenu::IndexForKey(const std::string& key) const {
-  const auto& items = shared_->current;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i]->key == key) return static_cast<std::int32_t>(i + 1);
-  }
-  return 0;
-}
-
-std::string QtPopupMenu::ItemKey(std::int32_t index) const { return at(index).key; }
-
-std::int32_t QtPopupMenu::ItemData(std::int32_t index) const { return at(index).itemData; }
 
 void QtPopupMenu::ItemEnabled(std::int32_t index, bool enabled) {
-  Item& item = at(index);
+  MenuItem& item = shared_->items.at(index);
   item.enabled = enabled;
-  if (item.action) item.action->setEnabled(enabled);  // a menu that is open follows
+  // A menu that is open follows.
+  if (const auto shown = actions_.find(&item); shown != actions_.end() && shown->second) {
+    shown->second->setEnabled(enabled);
+  }
 }
-
-void QtPopupMenu::ClearItems() { shared_->current.clear(); }
 
 std::int32_t QtPopupMenu::ShowAtPoint(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                                       std::int32_t, std::int32_t, std::int32_t) {
@@ -99,6 +56,7 @@ QIcon QtPopupMenu::iconFor(const std::string& key) {
 }
 
 void QtPopupMenu::discardMenu() {
+  actions_.clear();
   if (!menu_) return;
   QMenu* old = menu_.data();
   menu_.clear();
@@ -110,19 +68,14 @@ void QtPopupMenu::discardMenu() {
 
 std::int32_t QtPopupMenu::popupAt(const QPoint& position) {
   discardMenu();
-  const std::vector<ItemPtr>& items = shared_->current;
-  if (items.empty()) return 0;
-
-  std::set<const Item*> parents;
-  for (const ItemPtr& item : items) {
-    if (item->parent) parents.insert(item->parent.get());
-  }
+  const MenuItems& model = shared_->items;
+  if (model.current().empty()) return 0;
 
   auto* top = new QMenu;
   menu_ = top;
-  std::map<const Item*, QMenu*> submenus;
+  std::map<const MenuItem*, QMenu*> submenus;
   const std::weak_ptr<Shared> weakShared = shared_;
-  for (const ItemPtr& item : items) {
+  for (const MenuItems::ItemPtr& item : model.current()) {
     QMenu* into = top;
     if (item->parent) {
       const auto sub = submenus.find(item->parent.get());
@@ -131,45 +84,42 @@ std::int32_t QtPopupMenu::popupAt(const QPoint& position) {
     }
     const QString caption = QString::fromStdString(item->caption);
     if (item->caption == "-") {
-      item->action = into->addSeparator();
+      actions_[item.get()] = into->addSeparator();
       continue;
     }
     const QIcon icon = iconFor(item->iconKey);
-    if (parents.count(item.get()) != 0) {
+    QAction* action = nullptr;
+    if (model.opensSubmenu(*item)) {
       QMenu* sub = into->addMenu(icon, caption);
       submenus[item.get()] = sub;
-      item->action = sub->menuAction();
+      action = sub->menuAction();
     } else {
       QString text = caption;
       if (!item->secondText.empty())
         text += QLatin1Char('\t') + QString::fromStdString(item->secondText);
-      QAction* action = into->addAction(icon, text);
-      const std::weak_ptr<Item> weakItem = item;
+      action = into->addAction(icon, text);
+      const std::weak_ptr<MenuItem> weakItem = item;
       QObject::connect(action, &QAction::triggered, action,
                        [weakShared, weakItem] { deliverClick(weakShared, weakItem); });
-      item->action = action;
     }
-    item->action->setEnabled(item->enabled);
+    action->setEnabled(item->enabled);
+    actions_[item.get()] = action;
   }
   top->popup(position);
   return 0;
 }
 
 void QtPopupMenu::deliverClick(const std::weak_ptr<Shared>& weakShared,
-                               const std::weak_ptr<Item>& weakItem) {
+                               const std::weak_ptr<MenuItem>& weakItem) {
   // Queued: QMenu has closed and left its own signal handling before the
   // handler runs, and the handler may then destroy the menu object.
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
       [weakShared, weakItem] {
         const std::shared_ptr<Shared> shared = weakShared.lock();
-        const std::shared_ptr<Item> item = weakItem.lock();
+        const std::shared_ptr<MenuItem> item = weakItem.lock();
         if (!shared || !item) return;  // the object went before the click
-        const auto& items = shared->current;
-        std::int32_t index = 0;
-        for (std::size_t i = 0; i < items.size() && index == 0; ++i) {
-          if (items[i] == item) index = static_cast<std::int32_t>(i + 1);
-        }
+        const std::int32_t index = shared->items.indexOf(item.get());
         if (index == 0) return;  // no longer in the current set
         // A copy runs, so that the handler may release this object.
         const std::function<void(std::int32_t)> handler = shared->handler;

@@ -9,21 +9,16 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "platform/menu_items.h"
 #include "platform/popup_menu.h"
 
 namespace mw {
 
-// The gadget's popup menu over QMenu.
-//
-// Items are numbered from 1 in the order added. An item set is a list of
-// items: StoreMenu keeps the current list under a name and RestoreMenu makes
-// it current again, while an item's own state (enabled or not) belongs to the
-// item, so that ItemEnabled holds in every set that contains it and for
-// every later showing. RestoreMenu of a name never stored leaves the current
-// set as it is. The second text is shown in the shortcut column (not for an
-// item that opens a submenu); "&" marks the mnemonic as in Qt.
+// The gadget's popup menu over QMenu, over the item model every binding
+// shares (platform/menu_items.h). The second text is shown in the shortcut
+// column (not for an item that opens a submenu); "&" marks the mnemonic as
+// in Qt.
 //
 // Both show operations pop the menu up and return 0 at once: ShowAtPoint at
 // the pointer (its values are relative to the pressed control), ShowAtCursor
@@ -40,8 +35,8 @@ class QtPopupMenu final : public PopupMenuObject {
   void Setting1(std::int32_t value) override { settings_[0] = value; }
   void Setting2(std::int32_t value) override { settings_[1] = value; }
   void Setting3(std::int32_t value) override { settings_[2] = value; }
-  void StoreMenu(const std::string& name) override;
-  void RestoreMenu(const std::string& name) override;
+  void StoreMenu(const std::string& name) override { shared_->items.store(name); }
+  void RestoreMenu(const std::string& name) override { shared_->items.restore(name); }
   void OwnerWindow(WindowHandle owner) override { owner_ = owner; }
   // Icon indices (zero-based) name the picture ":/icons16/<key>.svg" whose
   // key stands at position index + 1 of the list; the list must outlive
@@ -50,11 +45,15 @@ class QtPopupMenu final : public PopupMenuObject {
   std::int32_t AddItem(const std::string& caption, const std::string& secondText,
                        std::int32_t itemData, std::int32_t parentIndex, std::int32_t iconIndex,
                        std::int32_t flag, bool enabled, const std::string& key) override;
-  std::int32_t IndexForKey(const std::string& key) const override;
-  std::string ItemKey(std::int32_t index) const override;
-  std::int32_t ItemData(std::int32_t index) const override;
+  std::int32_t IndexForKey(const std::string& key) const override {
+    return shared_->items.indexForKey(key);
+  }
+  std::string ItemKey(std::int32_t index) const override { return shared_->items.at(index).key; }
+  std::int32_t ItemData(std::int32_t index) const override {
+    return shared_->items.at(index).itemData;
+  }
   void ItemEnabled(std::int32_t index, bool enabled) override;
-  void ClearItems() override;
+  void ClearItems() override { shared_->items.clear(); }
   std::int32_t ShowAtPoint(std::int32_t x, std::int32_t y, std::int32_t x2, std::int32_t y2,
                            std::int32_t x3, std::int32_t y3, std::int32_t flag) override;
   std::int32_t ShowAtCursor(std::int32_t x, std::int32_t y, std::int32_t flag,
@@ -66,30 +65,21 @@ class QtPopupMenu final : public PopupMenuObject {
   WindowHandle ownerWindow() const { return owner_; }
 
  private:
-  struct Item {
-    std::string caption, secondText, key;
-    std::int32_t itemData = 0;
-    std::string iconKey;  // empty: no icon
-    bool enabled = true;
-    std::shared_ptr<Item> parent;
-    QPointer<QAction> action;  // in the menu of the last showing
-  };
-  using ItemPtr = std::shared_ptr<Item>;
-
   // What a click still queued needs, and outlives this object while it runs.
   struct Shared {
-    std::vector<ItemPtr> current;
+    MenuItems items;
     std::function<void(std::int32_t)> handler;
   };
 
-  Item& at(std::int32_t index) const;
   std::int32_t popupAt(const QPoint& position);
   void discardMenu();
   QIcon iconFor(const std::string& key);
-  static void deliverClick(const std::weak_ptr<Shared>& shared, const std::weak_ptr<Item>& item);
+  static void deliverClick(const std::weak_ptr<Shared>& shared,
+                           const std::weak_ptr<MenuItem>& item);
 
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-  std::map<std::string, std::vector<ItemPtr>> stored_;
+  // The actions of the items in the menu of the last showing.
+  std::map<const MenuItem*, QPointer<QAction>> actions_;
   std::map<std::string, QIcon> iconCache_;
   const ImageList* icons_ = nullptr;
   WindowHandle owner_ = 0;

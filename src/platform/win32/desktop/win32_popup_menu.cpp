@@ -1,7 +1,6 @@
 #include "platform/win32/desktop/win32_popup_menu.h"
 
-#include <set>
-#include <type_traits>
+#include <map>
 #include <utility>
 
 #include "platform/failure.h"
@@ -38,7 +37,7 @@ unsigned dpiOf(HWND window) {
 
 }  // namespace
 
-Win32PopupMenu::Win32PopupMenu() : WindowBase("popup menu"), art_(std::make_shared<Art>()) {
+Win32PopupMenu::Win32PopupMenu(Art& art) : WindowBase("popup menu"), art_(art) {
   createHidden({L"mw.win32.PopupMenu"}, HiddenKind::TopLevel);
 }
 
@@ -50,57 +49,8 @@ Win32PopupMenu::~Win32PopupMenu() {
   destroy();
 }
 
-Win32PopupMenu::Item& Win32PopupMenu::at(std::int32_t index) const {
-  if (index < 1 || static_cast<std::size_t>(index) > current_.size()) {
-    throw Failure("Invalid item index");
-  }
-  return *current_[static_cast<std::size_t>(index - 1)];
-}
-
-void Win32PopupMenu::StoreMenu(const std::string& name) { stored_[name] = current_; }
-
-void Win32PopupMenu::RestoreMenu(const std::string& name) {
-  const auto it = stored_.find(name);
-  if (it != stored_.end()) current_ = it->second;
-}
-
-std::int32_t Win32PopupMenu::AddItem(const std::string& caption, const std::string& secondText,
-                                     std::int32_t itemData, std::int32_t parentIndex,
-                                     std::int32_t iconIndex, std::int32_t, bool enabled,
-                                     const std::string& key) {
-  auto item = std::make_shared<Item>();
-  item->caption = caption;
-  item->secondText = secondText;
-  item->key = key;
-  item->itemData = itemData;
-  item->enabled = enabled;
-  if (parentIndex != 0) {
-    if (parentIndex < 0 || static_cast<std::size_t>(parentIndex) > current_.size()) {
-      throw Failure("Invalid parent index");
-    }
-    item->parent = current_[static_cast<std::size_t>(parentIndex - 1)];
-  }
-  if (iconIndex >= 0) {
-    if (!icons_ || iconIndex >= icons_->count()) throw Failure("Invalid icon index");
-    item->iconKey = icons_->key(iconIndex + 1);
-  }
-  current_.push_back(std::move(item));
-  return static_cast<std::int32_t>(current_.size());
-}
-
-std::int32_t Win32PopupMenu::IndexForKey(const std::string& key) const {
-  for (std::size_t i = 0; i < current_.size(); ++i) {
-    if (current_[i]->key == key) return static_cast<std::int32_t>(i + 1);
-  }
-  return 0;
-}
-
-std::string Win32PopupMenu::ItemKey(std::int32_t index) const { return at(index).key; }
-
-std::int32_t Win32PopupMenu::ItemData(std::int32_t index) const { return at(index).itemData; }
-
 void Win32PopupMenu::ItemEnabled(std::int32_t index, bool enabled) {
-  Item& item = at(index);
+  MenuItem& item = items_.at(index);
   item.enabled = enabled;
   // A menu that is open follows.
   for (const Placed& placed : shown_.placed) {
@@ -110,8 +60,6 @@ void Win32PopupMenu::ItemEnabled(std::int32_t index, bool enabled) {
     }
   }
 }
-
-void Win32PopupMenu::ClearItems() { current_.clear(); }
 
 std::int32_t Win32PopupMenu::ShowAtPoint(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                                          std::int32_t, std::int32_t, std::int32_t) {
@@ -135,7 +83,7 @@ HBITMAP Win32PopupMenu::bitmapFor(const std::string& key, unsigned dpi) {
   if (key.empty()) return nullptr;
   const int pixels = MulDiv(kIconLogicalPixels, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
   // Kept by the artwork's cache for as long as this object lives.
-  return art_->bitmap("icons16/" + key, artScaleFor(dpi), pixels, pixels).handle();
+  return art_.bitmap("icons16/" + key, artScaleFor(dpi), pixels, pixels).handle();
 }
 
 HMENU Win32PopupMenu::buildMenu(unsigned dpi) {
@@ -144,16 +92,12 @@ HMENU Win32PopupMenu::buildMenu(unsigned dpi) {
 }
 
 HMENU Win32PopupMenu::build(unsigned dpi, std::vector<Placed>& placed) {
-  std::set<const Item*> parents;
-  for (const ItemPtr& item : current_) {
-    if (item->parent) parents.insert(item->parent.get());
-  }
-
+  const std::vector<MenuItems::ItemPtr>& items = items_.current();
   OwnedMenu top(newMenu());
-  std::map<const Item*, HMENU> submenus;
-  placed.assign(current_.size(), Placed{});
-  for (std::size_t i = 0; i < current_.size(); ++i) {
-    const ItemPtr& item = current_[i];
+  std::map<const MenuItem*, HMENU> submenus;
+  placed.assign(items.size(), Placed{});
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const MenuItems::ItemPtr& item = items[i];
     HMENU into = top.get();
     if (item->parent) {
       const auto sub = submenus.find(item->parent.get());
@@ -175,7 +119,7 @@ HMENU Win32PopupMenu::build(unsigned dpi, std::vector<Placed>& placed) {
     } else {
       info.fType = MFT_STRING;
       text = toUtf16(item->caption);
-      if (parents.count(item.get()) != 0) {
+      if (items_.opensSubmenu(*item)) {
         submenu.reset(newMenu());
         info.fMask |= MIIM_SUBMENU;
         info.hSubMenu = submenu.get();
@@ -212,9 +156,8 @@ std::int32_t Win32PopupMenu::popupAt(POINT position) {
 
   // What the showing needs should this object go while the menu is open.
   const std::shared_ptr<bool> alive = alive_;
-  const std::shared_ptr<Art> art = art_;
   for (;;) {
-    if (current_.empty()) return 0;
+    if (items_.current().empty()) return 0;
     std::vector<Placed> placed;
     const OwnedMenu menu(build(dpiOf(owner), placed));
     shown_ = Shown{menu.get(), std::move(placed)};
@@ -240,13 +183,10 @@ std::int32_t Win32PopupMenu::popupAt(POINT position) {
 
 void Win32PopupMenu::deliverClick() {
   if (clicks_.empty()) return;
-  const std::shared_ptr<Item> item = clicks_.front().lock();
+  const std::shared_ptr<MenuItem> item = clicks_.front().lock();
   clicks_.pop_front();
   if (!item) return;  // in no set any more
-  std::int32_t index = 0;
-  for (std::size_t i = 0; i < current_.size() && index == 0; ++i) {
-    if (current_[i] == item) index = static_cast<std::int32_t>(i + 1);
-  }
+  const std::int32_t index = items_.indexOf(item.get());
   if (index == 0) return;  // no longer in the current set
   // A copy runs, so that the handler may release this object; nothing of it
   // is touched afterwards.
