@@ -69,18 +69,20 @@ void Dragging::MouseMove(std::int16_t button, std::int16_t, float x, float y) no
 
 void Dragging::keepOnScreen() {
   const float rightLimit = placement::rightLimit(window_);
+  const float leftLimit = placement::leftLimit(window_);
   const float left = window_.Left();
   if (left > rightLimit) {
     window_.setLeft(rightLimit);
-  } else if (left < 0) {
-    window_.setLeft(0);
+  } else if (left < leftLimit) {
+    window_.setLeft(leftLimit);
   }
   const float bottomLimit = placement::bottomLimit(window_, taskbarRect_);
+  const float topLimit = placement::topLimit(window_);
   const float top = window_.Top();
   if (top > bottomLimit) {
     window_.setTop(bottomLimit);
-  } else if (top < 0) {
-    window_.setTop(0);
+  } else if (top < topLimit) {
+    window_.setTop(topLimit);
   }
 }
 
@@ -92,24 +94,30 @@ float Dragging::moveStepTop(float top, float y) const {
 void Dragging::MouseUp(std::int16_t button, std::int16_t, float x, float y) noexcept {
   if (button != 1) return;
   trapped(report_, "MouseUp", [&] {
+    // The limits of the screen the window is on now: dragged onto another
+    // monitor, it stays there.
     const float rightLimit = placement::rightLimit(window_);
+    const float leftLimit = placement::leftLimit(window_);
     const float left = window_.Left();
     if (left > rightLimit) {
       window_.setLeft(rightLimit);
-    } else if (left >= 0) {
+    } else if (left >= leftLimit) {
       window_.setLeft(left - (dragStartX_ - x));
     } else {
-      window_.setLeft(0);
+      window_.setLeft(leftLimit);
     }
 
+    // That screen's taskbar, which may not be the one at the start.
+    taskbarRect_ = window_.taskbarRect();
     const float bottomLimit = placement::bottomLimit(window_, taskbarRect_);
+    const float topLimit = placement::topLimit(window_);
     const float top = window_.Top();
     if (top > bottomLimit) {
       window_.setTop(bottomLimit);
-    } else if (top >= 0) {
+    } else if (top >= topLimit) {
       window_.setTop(moveStepTop(top, y));
     } else {
-      window_.setTop(0);
+      window_.setTop(topLimit);
     }
 
     window_.setMousePointer(MousePointer::Default);

@@ -13,7 +13,9 @@ namespace mw {
 // Moving the borderless window by its face, and the face's right-button menu.
 class Dragging {
  public:
-  Dragging(Window& window, std::unique_ptr<PopupMenuObject>& cP, const Rect& taskbarRect,
+  // taskbarRect: the window's, which the end of a drag reads anew for the
+  // screen the window was dropped on.
+  Dragging(Window& window, std::unique_ptr<PopupMenuObject>& cP, Rect& taskbarRect,
            const Reporter& report)
       : window_(window), cP_(cP), taskbarRect_(taskbarRect), report_(report) {}
 
@@ -25,8 +27,8 @@ class Dragging {
   void MouseUp(std::int16_t button, std::int16_t shift, float x, float y) noexcept;
 
   // Brings the window back within the limits that end a drag, against the
-  // screen and taskbar as they are now; a window within them stays put.
-  // Raises as the limits do.
+  // screen and the taskbar rectangle as they are now; a window within them
+  // stays put. Raises as the limits do.
   void keepOnScreen();
 
   float dragStartX() const { return dragStartX_; }
@@ -38,7 +40,7 @@ class Dragging {
 
   Window& window_;
   std::unique_ptr<PopupMenuObject>& cP_;
-  const Rect& taskbarRect_;
+  Rect& taskbarRect_;
   const Reporter& report_;
   float dragStartX_ = 0;
   std::int32_t dragStartY_ = 0;

@@ -62,6 +62,11 @@ class frmVovEredi final : public WindowEvents {
   // Ends the program: the timers stop, no fetch completes any more and the
   // window is unloaded.
   void unload() noexcept;
+  // A failure that escaped a handler of the window system: a fault, written
+  // to the program's log as the start-up's failures are.
+  void reportUncaught(const std::string& where, const std::string& what) const noexcept {
+    reportProgram_(where, what);
+  }
   // The program ended because the configuration could not be read.
   bool configurationUnread() const { return configurationUnread_; }
 

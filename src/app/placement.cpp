@@ -15,16 +15,26 @@ std::int32_t taskbarHeightTwips(const Rect& taskbar) {
   return twips;
 }
 
+float leftLimit(const Window& window) {
+  return static_cast<float>(static_cast<double>(window.screenRectPixels().left) *
+                            window.twipsPerPixelX());
+}
+
+float topLimit(const Window& window) {
+  return static_cast<float>(static_cast<double>(window.screenRectPixels().top) *
+                            window.twipsPerPixelY());
+}
+
 float rightLimit(const Window& window) {
-  const Point screen = window.screenSizePixels();
-  return static_cast<float>(static_cast<double>(screen.x) * window.twipsPerPixelX() -
+  const Rect screen = window.screenRectPixels();
+  return static_cast<float>(static_cast<double>(screen.right) * window.twipsPerPixelX() -
                             static_cast<double>(window.Width()));
 }
 
 float bottomLimit(const Window& window, const Rect& taskbar) {
   const std::int32_t taskbarTwips = taskbarHeightTwips(taskbar);
-  const Point screen = window.screenSizePixels();
-  return static_cast<float>(static_cast<double>(screen.y) * window.twipsPerPixelY() -
+  const Rect screen = window.screenRectPixels();
+  return static_cast<float>(static_cast<double>(screen.bottom) * window.twipsPerPixelY() -
                             static_cast<double>(window.Height()) -
                             static_cast<double>(taskbarTwips));
 }

@@ -7,6 +7,7 @@
 #include "app/frm_vov_eredi.h"
 #include "build_config.h"
 #include "main/system_services.h"
+#include "platform/callback_barrier.h"
 #include "platform/curl/curl_transfer.h"
 #include "platform/expat/expat_xml_reader.h"
 #include "platform/qt/desktop/qt_popup_menu.h"
@@ -68,6 +69,9 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
                                            build::kVersionMinor, build::kVersionRevision});
   window.setEvents(&form);
   formForActivation = &form;
+  const UncaughtReportScope uncaught([&form](const std::string& where, const std::string& what) {
+    form.reportUncaught(where, what);
+  });
   if (onWindow) onWindow(window);
   unloadOnTermination(&window, [&form] { form.unload(); });
 

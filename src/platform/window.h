@@ -35,11 +35,18 @@ class Window : public Interface {
 
   // Keeps the window above every window that is not topmost.
   virtual void makeTopmost() = 0;
-  // The taskbar's rectangle in pixels; all zeros when there is none.
+  // The screen the window is on: the monitor that holds most of the window
+  // where Left and Top place it, else the nearest one. Pixels of the virtual
+  // desktop, whose origin is the primary monitor's top-left corner; right
+  // and bottom one past the last pixel.
+  virtual Rect screenRectPixels() const = 0;
+  // The taskbar's rectangle on that screen in pixels; all zeros when there
+  // is none.
   virtual Rect taskbarRect() = 0;
-  virtual Point screenSizePixels() const = 0;
   virtual int twipsPerPixelX() const = 0;
   virtual int twipsPerPixelY() const = 0;
+  // The pointer's place on the screen, as the popup menu's ShowAtCursor
+  // takes it.
   virtual Point cursorPos() const = 0;
 
   virtual float Left() const = 0;

@@ -44,9 +44,10 @@ void StartupCleanup::DeleteStartUpFolderFiles() noexcept {
 std::string StartupCleanup::localUserName() noexcept {
   std::string name;
   trapped(report_, "localUserName", [&] {
-    // Room for 24 characters and the terminating zero. A name that does not
-    // fit makes the call fail and leave the buffer as it was: all zeros.
-    std::array<char, kNameBufferSize> buffer{};
+    // Room for 24 characters and the terminating zero, as the system counts
+    // them, in UTF-8. A name that does not fit makes the call fail and leave
+    // the buffer as it was: all zeros.
+    std::array<char, kNameBufferSize * kUserNameBytesPerCharacter> buffer{};
     std::uint32_t size = kNameBufferSize;
     userName_.GetUserName(buffer.data(), size);
     const auto end = std::find(buffer.begin(), buffer.end(), '\0');

@@ -10,6 +10,8 @@ namespace {
 
 // A 1024 x 768 screen with a 40-pixel taskbar along the bottom: the right
 // limit is 15360 - 2250 = 13110 twips, the bottom limit 11520 - 3345 - 600 = 7575.
+// `taskbar` is the window's rectangle as it was last read; a release reads
+// it anew from the window.
 class DraggingTest : public ::testing::Test, protected WindowFixture {
  protected:
   Rect taskbar{0, 728, 1024, 768};
@@ -99,6 +101,52 @@ TEST_F(DraggingTest, AReleaseSnapsTheWindowBackInsideTheScreenAboveTheTaskbar) {
   EXPECT_TRUE(lines().empty());
 }
 
+// Dropped on another monitor, the window stays there and snaps back inside
+// that monitor, above that monitor's taskbar: the limits are the screen's
+// own edges, not the virtual desktop's origin and the screen's size.
+TEST_F(DraggingTest, AWindowDroppedOnAnotherMonitorSnapsBackInsideThatMonitor) {
+  struct Case {
+    const char* what;
+    Rect screen;  // the one the window is on when released
+    Rect taskbar;
+    float left, top;  // where the drag left the window
+    float wantLeft, wantTop;
+  };
+  const Case cases[] = {
+      // As wide as the first, to its right, without a taskbar: 1024..2048.
+      {"inside the right one", {1024, 0, 2048, 768}, {}, 18000, 3000, 18000, 3000},
+      {"beyond its right edge", {1024, 0, 2048, 768}, {}, 30000, 3000, 28470, 3000},
+      {"beyond its bottom", {1024, 0, 2048, 768}, {}, 18000, 12000, 18000, 8175},
+      // Left of the first, higher, with a taskbar at its bottom: -1280..0, -256..768.
+      {"inside the left one",
+       {-1280, -256, 0, 768},
+       {-1280, 728, 0, 768},
+       -15000,
+       -3000,
+       -15000,
+       -3000},
+      {"beyond its left edge and top",
+       {-1280, -256, 0, 768},
+       {-1280, 728, 0, 768},
+       -20000,
+       -4000,
+       -19200,
+       -3840},
+      {"over its taskbar", {-1280, -256, 0, 768}, {-1280, 728, 0, 768}, -15000, 9000, -15000, 7575},
+  };
+  for (const Case& c : cases) {
+    window.screen = c.screen;
+    window.taskbar = c.taskbar;
+    drag.MouseDown(1, 0, 300, 120);
+    at(c.left, c.top);
+    drag.MouseUp(1, 0, 300, 120);
+    EXPECT_EQ(window.left, c.wantLeft) << c.what;
+    EXPECT_EQ(window.top, c.wantTop) << c.what;
+    EXPECT_EQ(taskbar, c.taskbar) << c.what << ": the taskbar of the screen it was dropped on";
+  }
+  EXPECT_TRUE(lines().empty());
+}
+
 TEST_F(DraggingTest, OnlyALeftReleaseSnaps) {
   drag.MouseDown(1, 0, 300, 120);
   at(20000, -100);
@@ -116,14 +164,14 @@ TEST_F(DraggingTest, FailuresAreLoggedUnderEachProceduresName) {
 
   // A taskbar rectangle whose height overflows: the horizontal snap is done,
   // the pointer stays the move pointer.
-  taskbar = {0, -2147483647, 0, 2};
+  window.taskbar = {0, -2147483647, 0, 2};
   at(20000, 100);
   drag.MouseUp(1, 0, 300, 120);
   EXPECT_EQ(window.left, 13110);
   EXPECT_EQ(window.top, 100);
   EXPECT_EQ(window.pointer, MousePointer::SizeAll);
 
-  taskbar = {0, 0, 0, 143165577};  // fits in 32 bits, but not times 15
+  window.taskbar = {0, 0, 0, 143165577};  // fits in 32 bits, but not times 15
   drag.MouseUp(1, 0, 300, 120);
 
   cP.reset();
@@ -140,18 +188,27 @@ TEST_F(DraggingTest, FailuresAreLoggedUnderEachProceduresName) {
 TEST_F(DraggingTest, AChangedScreenBringsTheWindowBackWithinTheNewLimits) {
   struct Case {
     const char* what;
-    Point screen;
+    Rect screen;
     Rect taskbar;
     float left, top;          // before
     float keptLeft, keptTop;  // after
   };
   const Case cases[] = {
       // 800 x 600 with the taskbar below: right limit 12000 - 2250, bottom 9000 - 3345 - 600.
-      {"resolution lowered", {800, 600}, {0, 560, 800, 600}, 13110, 7575, 9750, 5055},
-      {"panel grew to 100 px", {1024, 768}, {0, 668, 1024, 768}, 13110, 7575, 13110, 6675},
-      {"inside the new limits", {800, 600}, {0, 560, 800, 600}, 3000, 2000, 3000, 2000},
-      {"off the top left", {1024, 768}, {0, 728, 1024, 768}, -450, -30, 0, 0},
-      {"no taskbar any more", {1024, 768}, {0, 0, 0, 0}, 13110, 7575, 13110, 7575},
+      {"resolution lowered", {0, 0, 800, 600}, {0, 560, 800, 600}, 13110, 7575, 9750, 5055},
+      {"panel grew to 100 px", {0, 0, 1024, 768}, {0, 668, 1024, 768}, 13110, 7575, 13110, 6675},
+      {"inside the new limits", {0, 0, 800, 600}, {0, 560, 800, 600}, 3000, 2000, 3000, 2000},
+      {"off the top left", {0, 0, 1024, 768}, {0, 728, 1024, 768}, -450, -30, 0, 0},
+      {"no taskbar any more", {0, 0, 1024, 768}, {0, 0, 0, 0}, 13110, 7575, 13110, 7575},
+      // The monitor to the right of the primary one went; the window is back
+      // on the nearest one left.
+      {"the other monitor unplugged",
+       {0, 0, 1024, 768},
+       {0, 728, 1024, 768},
+       20000,
+       3000,
+       13110,
+       3000},
   };
   for (const Case& c : cases) {
     window.screen = c.screen;

@@ -437,8 +437,8 @@ TEST_F(FaceTest, GeometryIsInTwipsAndPlacesSnapToTheNearestPixel) {
 
   const QScreen* screen = w.screen();
   ASSERT_NE(screen, nullptr);
-  const Point size = w.screenSizePixels();
-  EXPECT_EQ(QSize(size.x, size.y), screen->geometry().size());
+  const QRect g = screen->geometry();
+  EXPECT_EQ(w.screenRectPixels(), (Rect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()}));
   EXPECT_EQ(w.twipsPerPixelX(), 15);
   EXPECT_EQ(w.twipsPerPixelY(), 15);
   // The test screen has no panel.

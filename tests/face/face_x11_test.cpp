@@ -130,11 +130,11 @@ void X11WindowChild::TestBody() {
   }
   w.setCaption(Control::lblConnectionStatus, "Trying to connect...");
   w.setForeColor(Control::lblConnectionStatus, Rgb{0, 255, 0});
-  const Point screen = w.screenSizePixels();
-  EXPECT_EQ(screen, (Point{1024, 768}));
+  const Rect screen = w.screenRectPixels();
+  EXPECT_EQ(screen, (Rect{0, 0, 1024, 768}));
   EXPECT_EQ(w.taskbarRect(), Rect{});  // no panel on this desktop
-  w.setLeft(static_cast<float>(screen.x * 15) - w.Width());
-  w.setTop(static_cast<float>(screen.y * 15) - w.Height());
+  w.setLeft(static_cast<float>(screen.right * 15) - w.Width());
+  w.setTop(static_cast<float>(screen.bottom * 15) - w.Height());
   w.show();
   w.repaint();
   // The event loop paints it: fetches never hold the window's thread, so the

@@ -11,7 +11,7 @@ namespace mw::test {
 // A window on a screen of the test's choosing, 15 twips to the pixel.
 class FakeWindow : public Window {
  public:
-  Point screen{1024, 768};
+  Rect screen{0, 0, 1024, 768};  // the screen the window is on
   Rect taskbar{0, 728, 1024, 768};
   Point cursor{0, 0};
   float left = 0, top = 0;
@@ -33,7 +33,7 @@ class FakeWindow : public Window {
     calls.push_back("topmost");
   }
   Rect taskbarRect() override { return taskbar; }
-  Point screenSizePixels() const override { return screen; }
+  Rect screenRectPixels() const override { return screen; }
   int twipsPerPixelX() const override { return 15; }
   int twipsPerPixelY() const override { return 15; }
   Point cursorPos() const override { return cursor; }

@@ -105,7 +105,7 @@ TEST_F(StartupTest, AChangedScreenKeepsThePlacedWindowAboveTheNewTaskbar) {
   p.http.answer(kConfigUrl, configDocument());
   start();
   // The resolution drops to 800 x 600 and the panel grows to 60 pixels.
-  p.window.screen = {800, 600};
+  p.window.screen = {0, 0, 800, 600};
   p.window.taskbar = {0, 540, 800, 600};
   frm->onDisplayChange();
   EXPECT_EQ(frm->taskbarRect(), (Rect{0, 540, 800, 600}));
@@ -113,7 +113,7 @@ TEST_F(StartupTest, AChangedScreenKeepsThePlacedWindowAboveTheNewTaskbar) {
   EXPECT_FLOAT_EQ(p.window.top, 9000.0f - 3345.0f - 900.0f);
 
   p.window.failSetPosition = true;
-  p.window.screen = {640, 480};
+  p.window.screen = {0, 0, 640, 480};
   frm->onDisplayChange();
   EXPECT_NE(programLog().find("DisplayChange : Invalid procedure call or argument : Exception"),
             std::string::npos)
@@ -125,7 +125,7 @@ TEST_F(StartupTest, AScreenChangeBeforeThePlacementMovesNothing) {
                                       BuildSettings{kConfigUrl, "WWW.ZELORA.EXAMPLE", 1, 0, 25});
   p.window.left = 100;
   p.window.top = 200;
-  p.window.screen = {800, 600};
+  p.window.screen = {0, 0, 800, 600};
   frm->onDisplayChange();
   EXPECT_FLOAT_EQ(p.window.left, 100.0f);
   EXPECT_FLOAT_EQ(p.window.top, 200.0f);

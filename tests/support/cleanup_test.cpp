@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -105,8 +106,21 @@ class RecordingUserName : public FakeUserName {
 class BrimFullUserName : public UserName {
  public:
   bool GetUserName(char* buffer, std::uint32_t& size) override {
-    std::fill_n(buffer, size, 'n');
+    std::fill_n(buffer, size * kUserNameBytesPerCharacter, 'n');
     return false;
+  }
+};
+
+// A system that counts a name's characters in UTF-16 units, as Windows does.
+class Utf16CountingUserName : public UserName {
+ public:
+  std::string name;
+  std::size_t units = 0;
+  bool GetUserName(char* buffer, std::uint32_t& size) override {
+    if (units + 1 > size) return false;
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    size = static_cast<std::uint32_t>(units + 1);
+    return true;
   }
 };
 
@@ -223,6 +237,34 @@ TEST_F(CleanupTest, UserNameFitsIn24Characters) {
   EXPECT_EQ(logs.lines(), std::vector<std::string>{
                               "09:05:07  : localUserName : The user name fills the whole buffer "
                               "without an end : Exception"});
+}
+
+// The buffer holds 25 characters as the system counts them, in UTF-8: a
+// name of 24 characters fits whatever its letters, one of 25 does not.
+TEST_F(CleanupTest, A24CharacterNameFitsWhateverItsLettersTakeInUtf8) {
+  const auto repeat = [](const char* letter, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += letter;
+    return text;
+  };
+  const struct {
+    std::string name;
+    std::size_t units;  // as Windows counts them
+    bool fits;
+  } cases[] = {
+      {repeat("\xC3\xA9", 24), 24, true},          // e-acute: 48 bytes
+      {repeat("\xE0\xA4\x85", 24), 24, true},      // a Devanagari letter: 72 bytes
+      {repeat("\xF0\x9D\x92\x9C", 12), 24, true},  // outside the BMP: two units each
+      {repeat("\xC3\xA9", 25), 25, false},        {repeat("\xF0\x9D\x92\x9C", 13), 26, false},
+  };
+  for (const auto& c : cases) {
+    Utf16CountingUserName windowsUser;
+    windowsUser.name = c.name;
+    windowsUser.units = c.units;
+    StartupCleanup counted{fs, windowsUser, logs.report};
+    EXPECT_EQ(counted.localUserName(), c.fits ? c.name : "") << c.units << " units";
+  }
+  EXPECT_TRUE(logs.lines().empty());
 }
 
 TEST(CleanupRealUserName, NameComesFromTheSystem) {

@@ -165,6 +165,7 @@ class GadgetWindowTest : public ::testing::Test {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     window = std::make_unique<GadgetWindow>(art);
     window->setEvents(&events);
+    scaleTo(96);  // whatever the system's own scale
   }
   void TearDown() override {
     window.reset();

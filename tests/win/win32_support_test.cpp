@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/callback_barrier.h"
 #include "platform/failure.h"
-#include "platform/win32/support/barrier.h"
 #include "platform/win32/support/text.h"
 #include "platform/win32/support/window_base.h"
 

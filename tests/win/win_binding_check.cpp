@@ -229,8 +229,8 @@ void checkClock() {
 
 void checkUserName() {
   const char* expected = std::getenv("USERNAME");
-  char buffer[64];
-  std::uint32_t size = sizeof buffer;
+  char buffer[64 * mw::kUserNameBytesPerCharacter];
+  std::uint32_t size = 64;
   const bool ok = mw::WinUserName().GetUserName(buffer, size);
   check(ok, "the user name fits 64 characters");
   if (!ok) return;
@@ -239,7 +239,7 @@ void checkUserName() {
   if (expected) check(name == expected, "the name is %USERNAME%: " + name);
 
   // One character short: false, and neither buffer nor size touched.
-  char tight[64];
+  char tight[64 * mw::kUserNameBytesPerCharacter];
   std::fill(std::begin(tight), std::end(tight), 'x');
   std::uint32_t tightSize = static_cast<std::uint32_t>(name.size());
   check(!mw::WinUserName().GetUserName(tight, tightSize), "a buffer one short is refused");

@@ -6,6 +6,7 @@
 #include "app/frm_vov_eredi.h"
 #include "build_config.h"
 #include "main/system_services.h"
+#include "platform/callback_barrier.h"
 #include "platform/msxml/msxml_reader.h"
 #include "platform/win32/desktop/win32_popup_menu.h"
 #include "platform/win32/desktop/win32_tray_icon.h"
@@ -13,11 +14,9 @@
 #include "platform/win32/services/win32_timer.h"
 #include "platform/win32/services/window_thread_post.h"
 #include "platform/win32/single_instance/win32_single_instance.h"
-#include "platform/win32/support/barrier.h"
 #include "platform/win32/system/win_file_system.h"
 #include "platform/win32/window/gadget_window.h"
 #include "platform/winhttp/winhttp_transfer.h"
-#include "support/error_log.h"
 
 namespace mw::win32 {
 
@@ -81,14 +80,10 @@ int runGadget(const std::string& configUrl, const std::function<void(GadgetWindo
                                            build::kVersionMinor, build::kVersionRevision});
   window.setEvents(&form);
   formForActivation = &form;
-  // A failure that escapes a callback of the system is a fault: it goes to
-  // the program's log as one line, as the start-up's failures do, since a
-  // program without a console has nowhere else to say it.
-  ErrorLog uncaughtLog(fileSystem, *system.clock);
-  const UncaughtReportScope uncaught(
-      [&uncaughtLog, &form](const std::string& where, const std::string& what) {
-        uncaughtLog.WriteLog(form.programFolder(), where, what, "0");
-      });
+  // A program without a console has nowhere else to say it.
+  const UncaughtReportScope uncaught([&form](const std::string& where, const std::string& what) {
+    form.reportUncaught(where, what);
+  });
   if (onWindow) onWindow(window);
 
   // The start-up sequence runs inside the message loop, so that its message

@@ -1,7 +1,6 @@
 #include "platform/qt/services/qt_timer.h"
 
-#include <exception>
-
+#include "platform/callback_barrier.h"
 #include "platform/failure.h"
 
 namespace mw {
@@ -36,13 +35,7 @@ void QtTimer::setHandler(std::function<void()> handler) { handler_ = std::move(h
 void QtTimer::tick() {
   if (!handler_) return;
   // Handlers trap their own failures; none may cross the event loop.
-  try {
-    handler_();
-  } catch (const std::exception& e) {
-    qWarning("timer: %s", e.what());
-  } catch (...) {
-    qWarning("timer: unknown failure");
-  }
+  barrier("timer", handler_);
 }
 
 std::unique_ptr<Timer> QtTimerFactory::createTimer() { return std::make_unique<QtTimer>(); }

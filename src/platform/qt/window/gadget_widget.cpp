@@ -7,11 +7,12 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
 #include <optional>
 
+#include "platform/callback_barrier.h"
 #include "platform/failure.h"
 #include "platform/qt/window/face_layout.h"
 #include "platform/qt/window/startup_report.h"
@@ -53,20 +54,6 @@ std::int16_t shiftValue(Qt::KeyboardModifiers modifiers) {
 // Positions on the face are whole pixels, so twips are whole multiples of 15.
 float toTwips(qreal pixels) {
   return static_cast<float>(std::floor(pixels) * GadgetWidget::kTwipsPerPixel);
-}
-
-// Runs an event handler of the logic. An exception must not cross Qt's event
-// loop; the logic traps and logs its own failures, so one that still gets
-// here is only reported on the console.
-template <typename F>
-void dispatch(const char* what, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    qWarning("%s: %s", what, e.what());
-  } catch (...) {
-    qWarning("%s: unknown failure", what);
-  }
 }
 
 int pixelsFromTwips(float twips) {
@@ -136,7 +123,7 @@ void GadgetWidget::watchScreens() {
   // A resolution change, a panel moved or a monitor unplugged: the logic
   // keeps the window within the new work area.
   const auto changed = [this] {
-    if (events_) dispatch("DisplayChange", [&] { events_->onDisplayChange(); });
+    if (events_) barrier("DisplayChange", [&] { events_->onDisplayChange(); });
   };
   const auto watch = [this, changed](QScreen* s) {
     connect(s, &QScreen::geometryChanged, this, changed);
@@ -234,16 +221,41 @@ Rect GadgetWidget::taskbarBand(const QRect& s, const QRect& a) {
                          {a.x(), a.y(), a.x() + a.width(), a.y() + a.height()});
 }
 
-Rect GadgetWidget::taskbarRect() {
-  const QScreen* s = screen();
-  if (!s) return {};
-  return taskbarBand(s->geometry(), s->availableGeometry());
+// The screen that holds most of the window where Left and Top place it, else
+// the nearest one: during a drag Qt's own idea of the window's screen lags
+// behind the moves asked, as its idea of the position does.
+const QScreen* GadgetWidget::placedScreen() const {
+  const QRect placed(placed_, size());
+  const QScreen* best = QGuiApplication::primaryScreen();
+  qint64 bestArea = -1;
+  qint64 bestDistance = std::numeric_limits<qint64>::max();
+  for (const QScreen* s : QGuiApplication::screens()) {
+    const QRect g = s->geometry();
+    const QRect common = g.intersected(placed);
+    const qint64 area = common.isEmpty() ? 0 : qint64{common.width()} * common.height();
+    const qint64 dx = std::max({0, g.left() - placed.right(), placed.left() - g.right()});
+    const qint64 dy = std::max({0, g.top() - placed.bottom(), placed.top() - g.bottom()});
+    const qint64 distance = dx * dx + dy * dy;
+    if (area > bestArea || (area == bestArea && distance < bestDistance)) {
+      best = s;
+      bestArea = area;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
-Point GadgetWidget::screenSizePixels() const {
-  const QScreen* s = screen();
+Rect GadgetWidget::screenRectPixels() const {
+  const QScreen* s = placedScreen();
   if (!s) return {};
-  return {s->geometry().width(), s->geometry().height()};
+  const QRect g = s->geometry();
+  return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+}
+
+Rect GadgetWidget::taskbarRect() {
+  const QScreen* s = placedScreen();
+  if (!s) return {};
+  return taskbarBand(s->geometry(), s->availableGeometry());
 }
 
 Point GadgetWidget::cursorPos() const {
@@ -355,9 +367,9 @@ void GadgetWidget::endWindow() {
   if (ended_) return;
   ended_ = true;
   if (events_) {
-    dispatch("Form_QueryUnload", [&] { events_->Form_QueryUnload(); });
-    dispatch("Form_Unload", [&] { events_->Form_Unload(); });
-    dispatch("Form_Terminate", [&] { events_->Form_Terminate(); });
+    barrier("Form_QueryUnload", [&] { events_->Form_QueryUnload(); });
+    barrier("Form_Unload", [&] { events_->Form_Unload(); });
+    barrier("Form_Terminate", [&] { events_->Form_Terminate(); });
   }
   // Queued, so that an unload during start-up, before the event loop runs,
   // still ends the program as soon as it does.
@@ -367,13 +379,13 @@ void GadgetWidget::endWindow() {
 
 void GadgetWidget::deliverTrayMessage(int code) {
   if (!events_) return;
-  dispatch("Form_MouseMove",
-           [&] { events_->Form_MouseMove(0, 0, static_cast<float>(code * kTwipsPerPixel), 0.0F); });
+  barrier("Form_MouseMove",
+          [&] { events_->Form_MouseMove(0, 0, static_cast<float>(code * kTwipsPerPixel), 0.0F); });
 }
 
 void GadgetWidget::controlClicked(Control c) {
   if (!events_) return;
-  dispatch("Click", [&] { events_->onClick(c); });
+  barrier("Click", [&] { events_->onClick(c); });
 }
 
 void GadgetWidget::controlMouse(Control c, Kind kind, const QMouseEvent& event) {
@@ -399,17 +411,17 @@ void GadgetWidget::controlMouse(Control c, Kind kind, const QMouseEvent& event) 
     case Kind::Down: {
       const std::int16_t button = buttonValue(event.button());
       if (button == 0) return;
-      dispatch("MouseDown", [&] { events_->onMouseDown(c, button, shift, x, y); });
+      barrier("MouseDown", [&] { events_->onMouseDown(c, button, shift, x, y); });
       break;
     }
     case Kind::Move:
-      dispatch("MouseMove",
-               [&] { events_->onMouseMove(c, buttonValue(event.buttons()), shift, x, y); });
+      barrier("MouseMove",
+              [&] { events_->onMouseMove(c, buttonValue(event.buttons()), shift, x, y); });
       break;
     case Kind::Up: {
       const std::int16_t button = buttonValue(event.button());
       if (button == 0) return;
-      dispatch("MouseUp", [&] { events_->onMouseUp(c, button, shift, x, y); });
+      barrier("MouseUp", [&] { events_->onMouseUp(c, button, shift, x, y); });
       break;
     }
   }

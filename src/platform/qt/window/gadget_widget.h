@@ -11,6 +11,8 @@
 #include "platform/qt/window/qt_image_list.h"
 #include "platform/window.h"
 
+class QScreen;
+
 namespace mw {
 
 // The gadget's one window and its face: a borderless, always-on-top tool
@@ -62,8 +64,8 @@ class GadgetWidget final : public QWidget, public Face, public Window, private F
   void setAppTitle(const std::string& title) override;
   WindowHandle handle() const override;
   void makeTopmost() override;
+  Rect screenRectPixels() const override;
   Rect taskbarRect() override;
-  Point screenSizePixels() const override;
   int twipsPerPixelX() const override { return kTwipsPerPixel; }
   int twipsPerPixelY() const override { return kTwipsPerPixel; }
   Point cursorPos() const override;
@@ -90,6 +92,7 @@ class GadgetWidget final : public QWidget, public Face, public Window, private F
  private:
   // Takes the window's place from the window system as the place last set.
   void adoptWindowSystemPosition();
+  const QScreen* placedScreen() const;
   void controlClicked(Control control) override;
   void controlMouse(Control control, Kind kind, const QMouseEvent& event) override;
   void watchScreens();

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "platform/callback_barrier.h"
 #include "platform/failure.h"
-#include "platform/win32/support/barrier.h"
 #include "platform/win32/support/text.h"
 
 namespace mw::win32 {

@@ -79,15 +79,21 @@ bool WinUserName::GetUserName(char* buffer, std::uint32_t& size) {
   wchar_t name[UNLEN + 1] = {};
   DWORD length = UNLEN + 1;
   if (!GetUserNameW(name, &length) || length == 0) return false;
+  return copyUserName(std::wstring_view(name, length - 1), buffer, size);  // length counts the zero
+}
+
+bool WinUserName::copyUserName(std::wstring_view name, char* buffer, std::uint32_t& size) {
+  // The system's count: UTF-16 units, as GetUserNameW measures its buffer.
+  if (name.size() + 1 > size) return false;  // the buffer is left as it was
   std::string utf8;
   try {
-    utf8 = win32::toUtf8(std::wstring_view(name, length - 1));  // length counts the zero
+    utf8 = win32::toUtf8(name);
   } catch (...) {
     return false;
   }
-  if (utf8.size() + 1 > size) return false;  // the buffer is left as it was
+  // Three bytes at most for each unit (four for a pair of two).
   std::memcpy(buffer, utf8.c_str(), utf8.size() + 1);
-  size = static_cast<std::uint32_t>(utf8.size() + 1);
+  size = static_cast<std::uint32_t>(name.size() + 1);
   return true;
 }
 

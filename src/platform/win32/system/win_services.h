@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "platform/clock.h"
 #include "platform/program_info.h"
 #include "platform/user_name.h"
@@ -12,10 +15,13 @@ class WinClock final : public Clock {
 };
 
 // The logon name in UTF-8, the encoding of every other text of the program,
-// so that it joins folder names the file system binding opens.
+// so that it joins folder names the file system binding opens; its size in
+// the system's own characters, UTF-16 units.
 class WinUserName final : public UserName {
  public:
   bool GetUserName(char* buffer, std::uint32_t& size) override;
+  // What GetUserName gives for a name the system gave.
+  static bool copyUserName(std::wstring_view name, char* buffer, std::uint32_t& size);
 };
 
 // Paths in UTF-8 with the system's backslashes.

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/callback_barrier.h"
 #include "platform/failure.h"
-#include "platform/win32/support/barrier.h"
 #include "platform/win32/support/text.h"
 #include "platform/win32/window/screen_geometry.h"
 
@@ -182,28 +182,35 @@ void GadgetWindow::makeTopmost() {
   SetWindowPos(hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-Rect GadgetWindow::taskbarRect() {
-  const MonitorArea area = monitorArea(hwnd());
-  Rect band = taskbarOnMonitor(area);
-  const auto logical = [this](LONG v) {
-    return static_cast<std::int32_t>(std::lround(canvas_.toLogical(static_cast<int>(v))));
-  };
-  return {logical(band.left), logical(band.top), logical(band.right), logical(band.bottom)};
+// The logic places the window in logical pixels of the monitor's scale. The
+// monitor's edges are taken inward and the taskbar's outward, so that a
+// window within the limits covers neither the pixels beyond the monitor nor
+// those of the taskbar, whatever the scale's rounding.
+Rect GadgetWindow::screenRectPixels() const {
+  const RECT monitor = monitorArea(hwnd()).monitor;
+  return {logicalUp(monitor.left), logicalUp(monitor.top), logicalDown(monitor.right),
+          logicalDown(monitor.bottom)};
 }
 
-Point GadgetWindow::screenSizePixels() const {
-  const MonitorArea area = monitorArea(hwnd());
-  return {static_cast<std::int32_t>(
-              std::lround(canvas_.toLogical(area.monitor.right - area.monitor.left))),
-          static_cast<std::int32_t>(
-              std::lround(canvas_.toLogical(area.monitor.bottom - area.monitor.top)))};
+Rect GadgetWindow::taskbarRect() {
+  const Rect band = taskbarOnMonitor(monitorArea(hwnd()));
+  return {logicalDown(band.left), logicalDown(band.top), logicalUp(band.right),
+          logicalUp(band.bottom)};
+}
+
+std::int32_t GadgetWindow::logicalUp(std::int32_t device) const {
+  return static_cast<std::int32_t>(std::ceil(canvas_.toLogical(device)));
+}
+
+std::int32_t GadgetWindow::logicalDown(std::int32_t device) const {
+  return static_cast<std::int32_t>(std::floor(canvas_.toLogical(device)));
 }
 
 Point GadgetWindow::cursorPos() const {
+  // The menus open at the system's own pointer position: device pixels.
   POINT p{};
   GetCursorPos(&p);
-  return {static_cast<std::int32_t>(std::lround(canvas_.toLogical(p.x))),
-          static_cast<std::int32_t>(std::lround(canvas_.toLogical(p.y)))};
+  return {p.x, p.y};
 }
 
 float GadgetWindow::Left() const { return static_cast<float>(placed_.x * kTwipsPerPixel); }
@@ -298,7 +305,8 @@ void GadgetWindow::endWindow() {
 
 void GadgetWindow::deliverTrayMessage(int code) {
   if (!events_) return;
-  events_->Form_MouseMove(0, 0, static_cast<float>(code * kTwipsPerPixel), 0.0F);
+  barrier("Form_MouseMove",
+          [&] { events_->Form_MouseMove(0, 0, static_cast<float>(code * kTwipsPerPixel), 0.0F); });
 }
 
 // Scale and painting
@@ -366,11 +374,13 @@ LRESULT GadgetWindow::onMessage(UINT message, WPARAM w, LPARAM l) {
       changeScale(HIWORD(w), reinterpret_cast<const RECT*>(l));
       return 0;
     case WM_DISPLAYCHANGE:
-      if (events_) events_->onDisplayChange();
+      if (events_) barrier("DisplayChange", [&] { events_->onDisplayChange(); });
       return 0;
     case WM_SETTINGCHANGE:
       // A taskbar moved or resized changes the work area.
-      if (w == SPI_SETWORKAREA && events_) events_->onDisplayChange();
+      if (w == SPI_SETWORKAREA && events_) {
+        barrier("DisplayChange", [&] { events_->onDisplayChange(); });
+      }
       break;
     case WM_CLOSE:
       // Alt+F4, "End task" and the end of the session: the same path as an
@@ -390,7 +400,7 @@ LRESULT GadgetWindow::onMessage(UINT message, WPARAM w, LPARAM l) {
 }
 
 void GadgetWindow::controlClicked(Control c) {
-  if (events_) events_->onClick(c);
+  if (events_) barrier("Click", [&] { events_->onClick(c); });
 }
 
 // Every routed control passes presses, moves and releases on, in twips from
@@ -414,11 +424,12 @@ void GadgetWindow::controlMouse(const FaceControl& c, UINT message, WPARAM w) {
   const bool down =
       message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
   if (button == 0) {
-    events_->onMouseMove(c.id(), buttonsOf(w), shift, twips(x), twips(y));
+    barrier("MouseMove",
+            [&] { events_->onMouseMove(c.id(), buttonsOf(w), shift, twips(x), twips(y)); });
   } else if (down) {
-    events_->onMouseDown(c.id(), button, shift, twips(x), twips(y));
+    barrier("MouseDown", [&] { events_->onMouseDown(c.id(), button, shift, twips(x), twips(y)); });
   } else {
-    events_->onMouseUp(c.id(), button, shift, twips(x), twips(y));
+    barrier("MouseUp", [&] { events_->onMouseUp(c.id(), button, shift, twips(x), twips(y)); });
   }
 }
 

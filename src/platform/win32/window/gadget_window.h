@@ -78,8 +78,8 @@ class GadgetWindow final : public Face, public Window, private WindowBase, priva
   void setAppTitle(const std::string& title) override;
   WindowHandle handle() const override { return reinterpret_cast<WindowHandle>(hwnd()); }
   void makeTopmost() override;
+  Rect screenRectPixels() const override;
   Rect taskbarRect() override;
-  Point screenSizePixels() const override;
   int twipsPerPixelX() const override { return kTwipsPerPixel; }
   int twipsPerPixelY() const override { return kTwipsPerPixel; }
   Point cursorPos() const override;
@@ -113,6 +113,9 @@ class GadgetWindow final : public Face, public Window, private WindowBase, priva
   void paint(HDC target, const RECT& area);
   void changeScale(unsigned dpi, const RECT* suggested);
   void placeWindow();
+  // A device pixel's place in logical pixels, rounded up or down.
+  std::int32_t logicalUp(std::int32_t device) const;
+  std::int32_t logicalDown(std::int32_t device) const;
   void invalidate();
   void invalidate(const FaceControl& c);
   // Runs the closing notifications and ends the message loop, once.

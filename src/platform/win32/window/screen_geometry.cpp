@@ -14,7 +14,7 @@ MonitorArea monitorArea(HWND window) {
   MonitorArea area;
   MONITORINFO info{};
   info.cbSize = sizeof(info);
-  if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &info)) {
+  if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) {
     area.monitor = info.rcMonitor;
     area.work = info.rcWork;
   }

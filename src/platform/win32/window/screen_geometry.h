@@ -6,8 +6,9 @@
 
 namespace mw::win32 {
 
-// The monitor that holds most of the window, and its work area, in device
-// pixels of the virtual screen.
+// The monitor that holds most of the window (the nearest one when none
+// holds any of it), and its work area, in device pixels of the virtual
+// screen.
 struct MonitorArea {
   RECT monitor{};
   RECT work{};
