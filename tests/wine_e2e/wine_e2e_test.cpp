@@ -24,8 +24,14 @@ using test::FaceState;
 using test::WineSession;
 using namespace std::chrono_literals;
 
-// 1024 x 768 screen with trayer's 40-pixel panel along the bottom.
-constexpr std::array<int, 4> kHome = {1024 - 150, 768 - 40 - 223, 150, 223};
+// Where the window starts on the 1024 x 768 screen with trayer's 40-pixel
+// panel along the bottom: in the corner above the panel, 150 x 223 logical
+// pixels. At 150 % the monitor is 682 logical pixels wide (its edges taken
+// inward), so the window's right edge is one pixel short of the screen's.
+std::array<int, 4> home(const WineSession& s) {
+  if (s.dpi() == 144) return {1024 - 1 - 225, 768 - 40 - 335, 225, 335};
+  return {1024 - 150, 768 - 40 - 223, 150, 223};
+}
 
 bool connected(const FaceState& f) {
   return f["lblContract"].visible && f["lblContract"].content.find("INR") != std::string::npos;
@@ -36,8 +42,14 @@ int count(const std::vector<std::string>& lines, const std::string& prefix) {
       lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
-// A point of the background picture, which drags the window and opens the menu.
-constexpr std::array<int, 2> kBackground = {70, 130};
+// A point on the face, logical pixels, as device pixels from the window's
+// corner.
+std::array<int, 2> onFace(const WineSession& s, double x, double y) {
+  return {s.scaled(x), s.scaled(y)};
+}
+// A point of the background picture, which drags the window and opens the
+// menu.
+std::array<int, 2> background(const WineSession& s) { return onFace(s, 70, 130); }
 constexpr int kPanelTop = 768 - 40;
 
 struct Box {
@@ -141,8 +153,30 @@ void release(WineSession& s, std::array<int, 2> held) {
 }
 
 bool placedAt(WineSession& s, std::array<int, 2> p) {
-  return s.windowGeometry() == std::array<int, 4>{p[0], p[1], 150, 223};
+  const auto h = home(s);
+  return s.windowGeometry() == std::array<int, 4>{p[0], p[1], h[2], h[3]};
 }
+
+// Whether a menu opened at the pointer: a corner of it at the pointer, or
+// moved in from there just as far as the screen's right edge or the panel
+// asks (the system keeps a menu on the screen and above the panel).
+bool underThePointer(const Box& menu, std::array<int, 2> pointer) {
+  const auto near = [](int a, int b) { return a - b <= 2 && b - a <= 2; };
+  const bool across = near(menu.x, pointer[0]) || near(menu.x + menu.width, pointer[0]) ||
+                      (menu.x < pointer[0] && near(menu.x + menu.width, 1024));
+  const bool down = near(menu.y, pointer[1]) || near(menu.y + menu.height, pointer[1]) ||
+                    (menu.y < pointer[1] && near(menu.y + menu.height, kPanelTop));
+  return across && down;
+}
+
+// Every case runs at 100 % and at 150 % display scale.
+class WineE2E : public ::testing::TestWithParam<unsigned> {
+ protected:
+  WineSession::Options withScale(WineSession::Options options) const {
+    options.dpi = GetParam();
+    return options;
+  }
+};
 
 template <class Condition>
 bool throughout(Condition condition, std::chrono::milliseconds period) {
@@ -159,10 +193,10 @@ std::vector<std::string> logNames(const WineSession& s) {
   return names;
 }
 
-TEST(WineE2E, StartsAboveThePanelFetchesInOrderAndShowsTheThreeLooks) {
-  WineSession s({.simulatorArgs = {"--fault", "config=stall"}});
+TEST_P(WineE2E, StartsAboveThePanelFetchesInOrderAndShowsTheThreeLooks) {
+  WineSession s(withScale({.simulatorArgs = {"--fault", "config=stall"}}));
   // Connecting: the configuration is on its way.
-  ASSERT_TRUE(eventually([&] { return s.windowGeometry() == kHome; }, 30s))
+  ASSERT_TRUE(eventually([&] { return s.windowGeometry() == home(s); }, 30s))
       << s.windowGeometry()[0] << "," << s.windowGeometry()[1] << " " << s.file("gadget-0.out");
   EXPECT_TRUE(eventually(
       [&] { return s.face()["lblConnectionStatus"].content == "Trying to connect..."; }));
@@ -170,9 +204,9 @@ TEST(WineE2E, StartsAboveThePanelFetchesInOrderAndShowsTheThreeLooks) {
   s.control("clear");
   s.gadget().stop();
 
-  WineSession t({});
+  WineSession t(withScale({}));
   ASSERT_TRUE(eventually([&] { return connected(t.face()); }, 30s)) << t.file("gadget-0.out");
-  EXPECT_EQ(t.windowGeometry(), kHome);
+  EXPECT_EQ(t.windowGeometry(), home(t));
   const FaceState f = t.face();
   EXPECT_EQ(f.platform, "win32");
   EXPECT_FALSE(f["lblConnectionStatus"].visible);
@@ -218,12 +252,13 @@ TEST(WineE2E, StartsAboveThePanelFetchesInOrderAndShowsTheThreeLooks) {
   EXPECT_EQ(test::editorLineCount(t.dir() / names[0]), test::crlfCount(after)) << after;
 }
 
-TEST(WineE2E, ACurrencyClickSwitchesTheFeed) {
-  WineSession s({});
+TEST_P(WineE2E, ACurrencyClickSwitchesTheFeed) {
+  WineSession s(withScale({}));
   ASSERT_TRUE(eventually([&] { return connected(s.face()); }, 30s)) << s.file("gadget-0.out");
   const auto g = s.windowGeometry();
   // The EUR button's centre: (44 + 13, 45 + 6) on the face.
-  s.click(g[0] + 57, g[1] + 51);
+  const auto eur = onFace(s, 57, 51);
+  s.click(g[0] + eur[0], g[1] + eur[1]);
   ASSERT_TRUE(eventually(
       [&] { return count(s.requests(), "GET /quellam/marketwatch?app=kovap&cur=EUR") >= 1; }));
   EXPECT_TRUE(eventually([&] {
@@ -233,11 +268,12 @@ TEST(WineE2E, ACurrencyClickSwitchesTheFeed) {
   }));
 }
 
-TEST(WineE2E, ASecondStartBringsTheFirstBackAndEndsAndCloseEndsTheProgram) {
-  WineSession s({});
+TEST_P(WineE2E, ASecondStartBringsTheFirstBackAndEndsAndCloseEndsTheProgram) {
+  WineSession s(withScale({}));
   ASSERT_TRUE(eventually([&] { return connected(s.face()); }, 30s)) << s.file("gadget-0.out");
   auto g = s.windowGeometry();
-  s.click(g[0] + 117, g[1] + 14);  // minimize: to the tray
+  const auto minimize = onFace(s, 117, 14);
+  s.click(g[0] + minimize[0], g[1] + minimize[1]);  // to the tray
   ASSERT_TRUE(eventually([&] { return !s.face().windowVisible; }));
 
   test::ChildProcess& second = s.startGadget();
@@ -248,9 +284,9 @@ TEST(WineE2E, ASecondStartBringsTheFirstBackAndEndsAndCloseEndsTheProgram) {
   EXPECT_FALSE(s.gadget(0).exited());
   EXPECT_EQ(count(s.requests(), "GET /quellam/mwconfig.xml"), 1);
 
-  ASSERT_TRUE(eventually([&] { return s.windowGeometry() == kHome; }));
+  ASSERT_TRUE(eventually([&] { return s.windowGeometry() == home(s); }));
   g = s.windowGeometry();
-  s.click(g[0] + 133, g[1] + 14);  // close
+  s.click(g[0] + onFace(s, 133, 14)[0], g[1] + onFace(s, 133, 14)[1]);  // close
   ASSERT_TRUE(eventually([&] { return s.gadget(0).exited(&status); }, 10s));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
@@ -259,29 +295,42 @@ TEST(WineE2E, ASecondStartBringsTheFirstBackAndEndsAndCloseEndsTheProgram) {
 // a double click too, a right click opens the menu; the menu opens from the
 // face as well, hands a link to the shell, and its Exit ends the program and
 // takes the icon away.
-TEST(WineE2E, TheTrayIconAndTheMenuWorkAndExitTakesTheIconAway) {
-  WineSession s({});
+TEST_P(WineE2E, TheTrayIconAndTheMenuWorkAndExitTakesTheIconAway) {
+  WineSession s(withScale({}));
   ASSERT_TRUE(eventually([&] { return connected(s.face()); }, 30s)) << s.file("gadget-0.out");
   const Box icon = theTrayIcon(s);
   ASSERT_FALSE(icon.id.empty()) << "no icon in the panel";
   EXPECT_GE(icon.y, kPanelTop);
 
+  const auto minimize = onFace(s, 117, 14);
   for (const char* clicks : {"click 1", "click --repeat 2 --delay 80 1"}) {
     const auto g = s.windowGeometry();
-    s.click(g[0] + 117, g[1] + 14);  // minimize
-    ASSERT_TRUE(eventually([&] { return !s.face().windowVisible; })) << clicks;
+    // Right after the icon brought it back, Wine may still be making the
+    // window the active one and drop the click: a person clicks again.
+    const bool hidden = eventually(
+        [&] {
+          s.click(g[0] + minimize[0], g[1] + minimize[1]);
+          return eventually([&] { return !s.face().windowVisible; }, 3s);
+        },
+        15s);
+    ASSERT_TRUE(hidden) << clicks;
     s.x().run("xdotool mousemove " + at(icon.centre()) + " " + clicks);
     ASSERT_TRUE(eventually([&] {
-      return s.face().windowVisible && placedAt(s, {kHome[0], kHome[1]});
+      return s.face().windowVisible && placedAt(s, {home(s)[0], home(s)[1]});
     })) << clicks;
   }
 
   // The menu from the face, then from the icon: the same items.
+  // Each opens under the pointer that opened it.
   const auto g = s.windowGeometry();
-  s.click(g[0] + kBackground[0], g[1] + kBackground[1], 3);
+  const auto bg = background(s);
+  s.click(g[0] + bg[0], g[1] + bg[1], 3);
   const std::vector<Box> fromFace = openMenus(s, 1);
   ASSERT_EQ(fromFace.size(), 1u);
   EXPECT_GE(fromFace[0].height, 100) << "seven items and three separators";
+  EXPECT_TRUE(underThePointer(fromFace[0], {g[0] + bg[0], g[1] + bg[1]}))
+      << fromFace[0].x << "," << fromFace[0].y << " " << fromFace[0].width << "x"
+      << fromFace[0].height;
   s.screenshot("wine-menu-from-face.png");
   key(s, "Escape");
   ASSERT_TRUE(eventually([&] { return menus(s).empty(); }));
@@ -290,12 +339,15 @@ TEST(WineE2E, TheTrayIconAndTheMenuWorkAndExitTakesTheIconAway) {
   ASSERT_EQ(fromTray.size(), 1u);
   EXPECT_EQ(fromTray[0].height, fromFace[0].height);
   EXPECT_LE(fromTray[0].y + fromTray[0].height, kPanelTop + 1);
+  EXPECT_TRUE(underThePointer(fromTray[0], icon.centre()))
+      << fromTray[0].x << "," << fromTray[0].y << " " << fromTray[0].width << "x"
+      << fromTray[0].height << ", the pointer at " << icon.centre()[0] << "," << icon.centre()[1];
   key(s, "Escape");
   ASSERT_TRUE(eventually([&] { return menus(s).empty(); }));
 
   // "Quick Links", the second row, opens its submenu; its first link goes
   // to the shell, which hands it to the desktop's opener.
-  s.click(g[0] + kBackground[0], g[1] + kBackground[1], 3);
+  s.click(g[0] + background(s)[0], g[1] + background(s)[1], 3);
   ASSERT_EQ(openMenus(s, 1).size(), 1u);
   key(s, "Down");
   key(s, "Down");
@@ -316,23 +368,24 @@ TEST(WineE2E, TheTrayIconAndTheMenuWorkAndExitTakesTheIconAway) {
   EXPECT_TRUE(eventually([&] { return trayIcons(s).empty(); }));
 }
 
-TEST(WineE2E, DraggingMovesTheWindowAndSnapsItBackOnTheScreen) {
-  WineSession s({});
+TEST_P(WineE2E, DraggingMovesTheWindowAndSnapsItBackOnTheScreen) {
+  WineSession s(withScale({}));
   ASSERT_TRUE(eventually([&] { return connected(s.face()); }, 30s)) << s.file("gadget-0.out");
-  ASSERT_TRUE(eventually([&] { return placedAt(s, {kHome[0], kHome[1]}); }));
-  const std::array<int, 2> place = {kHome[0] - 300, kHome[1] - 200};
+  ASSERT_TRUE(eventually([&] { return placedAt(s, {home(s)[0], home(s)[1]}); }));
+  // Displacements in whole logical pixels at either scale.
+  const std::array<int, 2> place = {home(s)[0] - 300, home(s)[1] - 180};
   auto g = s.windowGeometry();
-  pressAndMove(s, {g[0] + kBackground[0], g[1] + kBackground[1]}, -300, -200);
+  pressAndMove(s, {g[0] + background(s)[0], g[1] + background(s)[1]}, -300, -180);
   release(s, place);
   ASSERT_TRUE(eventually([&] { return placedAt(s, place); }, 5s))
       << s.windowGeometry()[0] << "," << s.windowGeometry()[1];
   // Dragged partly off the right edge: back on the screen when let go.
   g = s.windowGeometry();
-  pressAndMove(s, {g[0] + kBackground[0], g[1] + kBackground[1]}, 350, 0);
-  release(s, {g[0] + 350, g[1]});
+  pressAndMove(s, {g[0] + background(s)[0], g[1] + background(s)[1]}, 360, 0);
+  release(s, {g[0] + 360, g[1]});
   EXPECT_TRUE(eventually(
       [&] {
-        return placedAt(s, {kHome[0], place[1]});
+        return placedAt(s, {home(s)[0], place[1]});
       },
       5s))
       << s.windowGeometry()[0] << "," << s.windowGeometry()[1];
@@ -340,18 +393,18 @@ TEST(WineE2E, DraggingMovesTheWindowAndSnapsItBackOnTheScreen) {
 
 // While the configuration is on its way the window answers: no menu yet,
 // a drag moves it, Close ends the program without waiting for the fetch.
-TEST(WineE2E, TheWindowAnswersWhileTheConfigurationIsOnItsWay) {
-  WineSession s({.simulatorArgs = {"--fault", "config=stall"}});
-  ASSERT_TRUE(eventually([&] { return placedAt(s, {kHome[0], kHome[1]}); }, 30s));
+TEST_P(WineE2E, TheWindowAnswersWhileTheConfigurationIsOnItsWay) {
+  WineSession s(withScale({.simulatorArgs = {"--fault", "config=stall"}}));
+  ASSERT_TRUE(eventually([&] { return placedAt(s, {home(s)[0], home(s)[1]}); }, 30s));
   ASSERT_TRUE(eventually([&] { return s.requests().size() == 1; }));
   auto g = s.windowGeometry();
-  s.click(g[0] + kBackground[0], g[1] + kBackground[1], 3);
+  s.click(g[0] + background(s)[0], g[1] + background(s)[1], 3);
   EXPECT_TRUE(throughout([&] { return menus(s).empty(); }, 700ms));
-  pressAndMove(s, {g[0] + kBackground[0], g[1] + kBackground[1]}, -300, -200);
-  release(s, {kHome[0] - 300, kHome[1] - 200});
-  ASSERT_TRUE(eventually([&] { return placedAt(s, {kHome[0] - 300, kHome[1] - 200}); }, 5s));
+  pressAndMove(s, {g[0] + background(s)[0], g[1] + background(s)[1]}, -300, -180);
+  release(s, {home(s)[0] - 300, home(s)[1] - 180});
+  ASSERT_TRUE(eventually([&] { return placedAt(s, {home(s)[0] - 300, home(s)[1] - 180}); }, 5s));
   g = s.windowGeometry();
-  s.click(g[0] + 133, g[1] + 14);  // close
+  s.click(g[0] + onFace(s, 133, 14)[0], g[1] + onFace(s, 133, 14)[1]);  // close
   int status = -1;
   ASSERT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 5s));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -360,8 +413,8 @@ TEST(WineE2E, TheWindowAnswersWhileTheConfigurationIsOnItsWay) {
 
 // The proxy comes from the user's Internet settings in the registry: every
 // fetch goes through it.
-TEST(WineE2E, TheProxyFromTheRegistryCarriesEveryFetch) {
-  WineSession s({.startGadget = false});
+TEST_P(WineE2E, TheProxyFromTheRegistryCarriesEveryFetch) {
+  WineSession s(withScale({.startGadget = false}));
   const test::TinyProxy proxy(s.sim().port());
   const std::string key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
   s.reg("add \"" + key + "\" /v ProxyEnable /t REG_DWORD /d 1 /f");
@@ -398,14 +451,15 @@ bool errorLook(const FaceState& f) {
 // The EUR button's centre: (44 + 13, 45 + 6) on the face.
 void clickEur(WineSession& s) {
   const auto g = s.windowGeometry();
-  s.click(g[0] + 57, g[1] + 51);
+  const auto eur = onFace(s, 57, 51);
+  s.click(g[0] + eur[0], g[1] + eur[1]);
 }
 
-TEST(WineE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheStartup) {
-  WineSession s({.simulatorArgs = {"--fault", "config=delay=3000"}});
+TEST_P(WineE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheStartup) {
+  WineSession s(withScale({.simulatorArgs = {"--fault", "config=delay=3000"}}));
   ASSERT_TRUE(eventually(
       [&] {
-        return placedAt(s, {kHome[0], kHome[1]});
+        return placedAt(s, {home(s)[0], home(s)[1]});
       },
       30s))
       << s.file("gadget-0.out");
@@ -429,13 +483,13 @@ TEST(WineE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheStartup)
   EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 6), expected);
 
   const auto g = s.windowGeometry();
-  s.click(g[0] + kBackground[0], g[1] + kBackground[1], 3);
+  s.click(g[0] + background(s)[0], g[1] + background(s)[1], 3);
   EXPECT_EQ(openMenus(s, 1).size(), 1u);
   key(s, "Escape");
 }
 
-TEST(WineE2E, AStalledFeedShowsTheErrorLookWithinSixteenSecondsAndRecovers) {
-  WineSession s({});
+TEST_P(WineE2E, AStalledFeedShowsTheErrorLookWithinSixteenSecondsAndRecovers) {
+  WineSession s(withScale({}));
   ASSERT_TRUE(eventually([&] { return connected(s.face()); }, 30s)) << s.file("gadget-0.out");
   const std::size_t before = feedRequestsFor(s, "USD").size();
   s.control("fault?doc=feed&kind=stall");
@@ -449,8 +503,8 @@ TEST(WineE2E, AStalledFeedShowsTheErrorLookWithinSixteenSecondsAndRecovers) {
   EXPECT_TRUE(eventually([&] { return connected(s.face()); }, 10s));
 }
 
-TEST(WineE2E, AClickDuringASlowRefreshThatEndsInA503KeepsPolling) {
-  WineSession s({});
+TEST_P(WineE2E, AClickDuringASlowRefreshThatEndsInA503KeepsPolling) {
+  WineSession s(withScale({}));
   ASSERT_TRUE(eventually([&] { return connected(s.face()); }, 30s)) << s.file("gadget-0.out");
   s.control("fault?doc=feed&kind=late503=4000");
   const std::size_t before = feedRequestsFor(s, "USD").size();
@@ -466,8 +520,8 @@ TEST(WineE2E, AClickDuringASlowRefreshThatEndsInA503KeepsPolling) {
 
 // Dropping a fetch whose body the server holds open waits for nothing: the
 // click's fetch goes out and Exit ends the program at once.
-TEST(WineE2E, AFetchWhoseBodyIsHeldOpenHoldsUpNeitherAClickNorExit) {
-  WineSession s({});
+TEST_P(WineE2E, AFetchWhoseBodyIsHeldOpenHoldsUpNeitherAClickNorExit) {
+  WineSession s(withScale({}));
   ASSERT_TRUE(eventually([&] { return connected(s.face()); }, 30s)) << s.file("gadget-0.out");
   s.control("fault?doc=feed&kind=hold-body");
   const std::size_t before = feedRequestsFor(s, "USD").size();
@@ -485,6 +539,9 @@ TEST(WineE2E, AFetchWhoseBodyIsHeldOpenHoldsUpNeitherAClickNorExit) {
   EXPECT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 10s));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, WineE2E, ::testing::Values(96U, 144U),
+                         [](const auto& scale) { return "dpi" + std::to_string(scale.param); });
 
 }  // namespace
 }  // namespace mw
