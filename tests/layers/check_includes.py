@@ -25,7 +25,7 @@ LOGIC = ("app", "ticker", "config", "support")
 # handles, the barrier, the window base and the artwork.
 WINDOWS_SUPPORT = "platform/win32/support/"
 # The bindings over the Windows system's own APIs.
-WINDOWS_BINDINGS = ("platform/win32/", "platform/winhttp/", "platform/xmllite/")
+WINDOWS_BINDINGS = ("platform/win32/", "platform/winhttp/", "platform/msxml/")
 
 STANDARD = set("""
 algorithm any array atomic barrier bit bitset charconv chrono codecvt compare

@@ -1,7 +1,7 @@
 #include "platform/msxml/msxml_reader.h"
 
 // clang-format off
-#include <windows.h>
+#include "platform/win32/support/windows_api.h"
 #include <objbase.h>
 #include <oleauto.h>
 #include <msxml2.h>
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/win32/support/text.h"
 #include "platform/xml_document_nodes.h"
 
 namespace mw {
@@ -64,15 +65,9 @@ class ComUse {
 };
 
 std::string utf8(BSTR text) {
-  std::string out;
   const UINT count = SysStringLen(text);
-  if (count == 0 || count > INT_MAX) return out;
-  const int length = static_cast<int>(count);
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return out;
-  out.resize(static_cast<std::size_t>(bytes));
-  WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), bytes, nullptr, nullptr);
-  return out;
+  if (count == 0 || count > INT_MAX) return {};
+  return win32::toUtf8(std::wstring_view(text, count));
 }
 
 // The body as MSXML takes it, or nothing when it is not UTF-8. The body is

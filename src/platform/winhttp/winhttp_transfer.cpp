@@ -1,7 +1,7 @@
 #include "platform/winhttp/winhttp_transfer.h"
 
-#include <shlwapi.h>
 #include "platform/win32/support/windows_api.h"
+#include <shlwapi.h>
 #include <winhttp.h>
 
 #include <algorithm>
