@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <utility>
 
 #include "platform/failure.h"
 #include "platform/message_text.h"
+#include "platform/win32/support/handles.h"
 #include "platform/win32/support/text.h"
 
 namespace mw::win32 {
@@ -15,34 +17,29 @@ namespace {
 // The box's text as its layout would see it, measured in the box's font: the
 // size it takes wrapped at `wrapWidth` (wider where a word is wider).
 struct TextMeasure {
-  HDC dc = nullptr;
-  HFONT font = nullptr;
-  HGDIOBJ old = nullptr;
+  // In this order: the font is selected out before it goes, and the screen's
+  // device context is given back last.
+  WindowDc dc{nullptr};
+  OwnedFont font;
+  std::optional<SelectedObject> selected;
   TEXTMETRICW metrics{};
 
   TextMeasure() {
     NONCLIENTMETRICSW nonClient{};
     nonClient.cbSize = sizeof nonClient;
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof nonClient, &nonClient, 0)) return;
-    dc = GetDC(nullptr);
-    if (!dc) return;
-    font = CreateFontIndirectW(&nonClient.lfMessageFont);
-    if (font) old = SelectObject(dc, font);
-    GetTextMetricsW(dc, &metrics);
+    if (!dc || !SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof nonClient, &nonClient, 0)) {
+      return;
+    }
+    font.reset(CreateFontIndirectW(&nonClient.lfMessageFont));
+    if (font) selected.emplace(dc.get(), font.get());
+    GetTextMetricsW(dc.get(), &metrics);
   }
-  ~TextMeasure() {
-    if (old) SelectObject(dc, old);
-    if (font) DeleteObject(font);
-    if (dc) ReleaseDC(nullptr, dc);
-  }
-  TextMeasure(const TextMeasure&) = delete;
-  TextMeasure& operator=(const TextMeasure&) = delete;
 
-  bool usable() const { return dc != nullptr && metrics.tmHeight > 0; }
+  bool usable() const { return dc && metrics.tmHeight > 0; }
 
   SIZE size(const std::wstring& text, int wrapWidth) const {
     RECT area{0, 0, wrapWidth, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
+    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &area,
               DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
     return SIZE{area.right - area.left, area.bottom - area.top};
   }
