@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -40,17 +42,35 @@ struct Sink {
   std::size_t headerBytes = 0;
   bool headersTooLarge = false;
   std::string contentEncoding;
+  // Set when a callback could not keep what came: the transfer ends with it.
+  const char* broken = nullptr;
 };
 
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* sink = static_cast<Sink*>(user);
-  const std::size_t n = size * count;
-  if (sink->body.size() + n > sink->limit) {
-    sink->tooLarge = true;
-    return 0;  // aborts the transfer
+// libcurl's callbacks are C: nothing may unwind through its frames. A
+// failure in one ends its transfer, which then fails with the reason.
+template <class Body>
+std::size_t guarded(Sink& sink, Body&& body) noexcept {
+  try {
+    return std::forward<Body>(body)();
+  } catch (const std::bad_alloc&) {
+    sink.broken = "Not enough memory for the response";
+  } catch (...) {
+    sink.broken = "The response could not be kept";
   }
-  sink->body.append(data, n);
-  return n;
+  return 0;  // aborts the transfer
+}
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
+  Sink& sink = *static_cast<Sink*>(user);
+  return guarded(sink, [&]() -> std::size_t {
+    const std::size_t n = size * count;
+    if (sink.body.size() + n > sink.limit) {
+      sink.tooLarge = true;
+      return 0;
+    }
+    sink.body.append(data, n);
+    return n;
+  });
 }
 
 // The value of a header line of that name (lower case), trimmed; nothing for
@@ -70,23 +90,26 @@ std::optional<std::string_view> headerValue(std::string_view line, std::string_v
 }
 
 std::size_t header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* sink = static_cast<Sink*>(user);
-  const std::size_t n = size * count;
-  const std::string_view line(data, n);
-  if (line.rfind("HTTP/", 0) == 0) {
-    sink->statusLine = line;
-    sink->headerBytes = 0;
-    sink->contentEncoding.clear();
-  }
-  sink->headerBytes += n;
-  if (sink->headerBytes > HttpTransfer::kMaxHeaderBytes) {
-    sink->headersTooLarge = true;
-    return 0;  // aborts the transfer
-  }
-  // libcurl itself refuses a Content-Length that is no number of bytes.
-  if (const auto encoding = headerValue(line, "content-encoding"))
-    sink->contentEncoding = *encoding;
-  return n;
+  Sink& sink = *static_cast<Sink*>(user);
+  return guarded(sink, [&]() -> std::size_t {
+    const std::size_t n = size * count;
+    const std::string_view line(data, n);
+    if (line.rfind("HTTP/", 0) == 0) {
+      sink.statusLine = line;
+      sink.headerBytes = 0;
+      sink.contentEncoding.clear();
+    }
+    sink.headerBytes += n;
+    if (sink.headerBytes > HttpTransfer::kMaxHeaderBytes) {
+      sink.headersTooLarge = true;
+      return 0;
+    }
+    // libcurl itself refuses a Content-Length that is no number of bytes.
+    if (const auto encoding = headerValue(line, "content-encoding")) {
+      sink.contentEncoding = *encoding;
+    }
+    return n;
+  });
 }
 
 bool identity(const std::string& encoding) {
@@ -157,7 +180,9 @@ FetchResult resultOf(Running& f, CURLcode rc) {
   long status = 0;
   curl_easy_getinfo(f.easy, CURLINFO_RESPONSE_CODE, &status);
   FetchResult result;
-  if (f.sink.headersTooLarge) {
+  if (f.sink.broken) {
+    result.failure = f.sink.broken;
+  } else if (f.sink.headersTooLarge) {
     result.failure = "The headers of the response from " + r.url + " are larger than " +
                      std::to_string(HttpTransfer::kMaxHeaderBytes / 1024) + " KiB";
   } else if (f.sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
@@ -194,6 +219,23 @@ struct CurlTransferFactory::Worker {
   }
 
   void run();
+  // A fetch that the worker could not carry to its end fails for its owner,
+  // rather than leaving it waiting: the worker's thread must not end.
+  void failed(const std::weak_ptr<FetchSlot>& slot, std::uint64_t id,
+              const std::exception_ptr& why) noexcept {
+    try {
+      std::string what = "The transfer failed";
+      try {
+        std::rethrow_exception(why);
+      } catch (const std::exception& e) {
+        what = e.what();
+      } catch (...) {
+      }
+      post(FetchSlot::deliver(slot, id, FetchResult{false, {}, std::move(what)}));
+    } catch (...) {
+      // Not even that could be handed on: nothing is left to do.
+    }
+  }
   // Fetches asked for and dropped since the worker last looked.
   void add(Request r) {
     {
@@ -247,16 +289,18 @@ void CurlTransferFactory::Worker::run() {
     for (Request& r : starts) {
       // Dropped before it ever started: nothing to do.
       if (std::find(dropped.begin(), dropped.end(), r.id) != dropped.end()) continue;
-      auto f = std::make_unique<Running>(std::move(r));
-      if (!prepare(*f)) {
-        post(FetchSlot::deliver(
-            f->request.slot, f->request.id,
-            FetchResult{false, {}, "The transfer component could not be created"}));
-        continue;
+      const std::weak_ptr<FetchSlot> slot = r.slot;
+      const std::uint64_t id = r.id;
+      try {
+        auto f = std::make_unique<Running>(std::move(r));
+        if (!prepare(*f)) throw Failure("The transfer component could not be created");
+        curl_easy_setopt(f->easy, CURLOPT_PRIVATE, f.get());
+        running.emplace(id, std::move(f));
+        curl_multi_add_handle(multi, running.at(id)->easy);
+      } catch (...) {
+        running.erase(id);
+        failed(slot, id, std::current_exception());
       }
-      curl_easy_setopt(f->easy, CURLOPT_PRIVATE, f.get());
-      curl_multi_add_handle(multi, f->easy);
-      running.emplace(f->request.id, std::move(f));
     }
     for (const std::uint64_t id : dropped) end(id);
 
@@ -268,8 +312,14 @@ void CurlTransferFactory::Worker::run() {
       Running* f = nullptr;
       curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &f);
       if (!f) continue;
-      post(FetchSlot::deliver(f->request.slot, f->request.id, resultOf(*f, message->data.result)));
-      end(f->request.id);
+      const std::weak_ptr<FetchSlot> slot = f->request.slot;
+      const std::uint64_t id = f->request.id;
+      try {
+        post(FetchSlot::deliver(slot, id, resultOf(*f, message->data.result)));
+      } catch (...) {
+        failed(slot, id, std::current_exception());
+      }
+      end(id);
     }
     // Wakes for a socket, a time-out of libcurl's, or a fetch asked for or
     // dropped (curl_multi_wakeup).

@@ -371,6 +371,8 @@ struct WinHttpTransferFactory::Fetch : std::enable_shared_from_this<Fetch> {
                                 DWORD length);
   static void CALLBACK onDeadline(PTP_CALLBACK_INSTANCE instance, PVOID context, PTP_TIMER);
   static void CALLBACK onDropped(PTP_CALLBACK_INSTANCE instance, PVOID context);
+  template <class Step>
+  void step(Step&& work) noexcept;
 
  private:
   void handle(DWORD code, LPVOID info, DWORD length);
@@ -546,15 +548,7 @@ void CALLBACK WinHttpTransferFactory::Fetch::onDeadline(PTP_CALLBACK_INSTANCE in
   // `keep` may be the last owner: its destructor, on this thread, must not
   // wait for this very call.
   DisassociateCurrentThreadFromCallback(instance);
-  try {
-    {
-      const std::lock_guard<std::recursive_mutex> lock(keep->mutex);
-      keep->finish(FetchResult{false, {}, keep->timedOut()});
-    }
-    keep->closeHandles();
-  } catch (...) {
-    keep->abort();
-  }
+  keep->step([&keep] { keep->finish(FetchResult{false, {}, keep->timedOut()}); });
 }
 
 void CALLBACK WinHttpTransferFactory::Fetch::onStatus(HINTERNET, DWORD_PTR context, DWORD code,
@@ -586,16 +580,35 @@ void CALLBACK WinHttpTransferFactory::Fetch::onStatus(HINTERNET, DWORD_PTR conte
   // send its last notification on this thread before the step returns.
   const std::shared_ptr<Fetch> keep = fetch->weak_from_this().lock();
   if (!keep) return;
+  keep->step([&] { keep->handle(code, info, length); });
+}
+
+// The one barrier of WinHTTP's and the pool's threads: a step runs under the
+// fetch's lock, and a failure that escapes it ends the fetch as failed, so
+// that nothing unwinds into the system's frames and the owner still learns
+// how its fetch ended. The handles go when the step is done.
+template <class Step>
+void WinHttpTransferFactory::Fetch::step(Step&& work) noexcept {
   try {
-    {
-      const std::lock_guard<std::recursive_mutex> lock(keep->mutex);
-      if (!keep->closed) keep->handle(code, info, length);
-    }
-    keep->closeHandles();
+    const std::lock_guard<std::recursive_mutex> lock(mutex);
+    if (!closed) std::forward<Step>(work)();
   } catch (...) {
-    // Nothing may unwind into WinHTTP; the fetch is dropped, without a result.
-    keep->abort();
+    std::string what = "The transfer failed";
+    try {
+      std::rethrow_exception(std::current_exception());
+    } catch (const std::exception& e) {
+      what += std::string(": ") + e.what();
+    } catch (...) {
+    }
+    try {
+      const std::lock_guard<std::recursive_mutex> lock(mutex);
+      finish(FetchResult{false, {}, std::move(what)});
+    } catch (...) {
+      // Not even the failure could be posted (finish marks the fetch closed
+      // before it posts): the handles go all the same.
+    }
   }
+  closeHandles();
 }
 
 void WinHttpTransferFactory::Fetch::handle(DWORD code, LPVOID info, DWORD length) {
