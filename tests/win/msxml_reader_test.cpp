@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/xml_reader_cases.h"
@@ -28,6 +29,17 @@ TEST(MsXmlReader, ReadsEveryDocumentOfTheSharedTable) {
   for (const test::XmlReaderCase& c : cases) {
     EXPECT_EQ(test::mismatch(c, reader), "") << c.name;
   }
+}
+
+// The configuration is read once; MSXML, and the MSXML 3 that Wine's MSXML 6
+// hands its work to, must not stay loaded for the program's life.
+TEST(MsXmlReader, LetsMsXmlGoOnceTheDocumentIsRead) {
+  ASSERT_EQ(GetModuleHandleW(L"msxml6.dll"), nullptr) << "still loaded from an earlier reading";
+  MsXmlReader reader;
+  const std::unique_ptr<XmlDocument> document = reader.createDocument();
+  ASSERT_TRUE(document->loadXml("<mwconfig><period>x</period></mwconfig>"));
+  EXPECT_EQ(GetModuleHandleW(L"msxml6.dll"), nullptr);
+  EXPECT_EQ(GetModuleHandleW(L"msxml3.dll"), nullptr);
 }
 
 }  // namespace

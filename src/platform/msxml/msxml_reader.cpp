@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/win32/support/handles.h"
 #include "platform/win32/support/text.h"
 #include "platform/xml_document_nodes.h"
 
@@ -28,21 +29,60 @@ constexpr CLSID kDomDocument60 = {
 constexpr IID kDomDocument2 = {
     0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 
-struct Release {
-  void operator()(IUnknown* object) const { object->Release(); }
-};
-template <typename T>
-using ComRef = std::unique_ptr<T, Release>;
+using win32::ComPtr;
 
 // The COM pointer that a call hands out, or none when it failed.
 template <typename T, typename Call>
-ComRef<T> fetched(Call call) {
-  T* raw = nullptr;
-  const HRESULT result = call(&raw);
-  ComRef<T> owned(raw);
-  if (FAILED(result)) owned.reset();
+ComPtr<T> fetched(Call call) {
+  ComPtr<T> owned;
+  if (FAILED(call(owned.GetAddressOf()))) owned.Reset();
   return owned;
 }
+
+// MSXML for one reading, loaded by the program itself rather than through
+// COM's registry, so that it goes again once the document is read: the
+// configuration is read once, and MSXML and what it brings along (some 2 MB
+// under Wine) need not stay for the program's life, as COM would keep them.
+class MsXml {
+  // From the system's folder only: never a same-named file beside the
+  // program or in the current folder.
+  static HMODULE systemLibrary(const wchar_t* name) {
+    return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+
+ public:
+  // Wine's MSXML 6 hands its objects on to MSXML 3 through a forwarded
+  // entry, and Wine's loader keeps a library that such a forward loads for
+  // good; loaded here first, MSXML 3 goes with the reading. On Windows it is
+  // loaded and let go again unused.
+  MsXml() : forwardedTo_(systemLibrary(L"msxml3.dll")), library_(systemLibrary(L"msxml6.dll")) {
+    if (!library_) return;
+    using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+    // Through void(*)(): the one cast between function types that GCC takes
+    // as deliberate.
+    const auto entry = reinterpret_cast<GetClassObject>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library_.get(), "DllGetClassObject")));
+    if (entry) {
+      (void)entry(kDomDocument60, IID_IClassFactory,
+                  reinterpret_cast<void**>(factory_.GetAddressOf()));
+    }
+  }
+
+  // A new document, or none.
+  ComPtr<IXMLDOMDocument2> document() const {
+    if (!factory_) return {};
+    return fetched<IXMLDOMDocument2>([this](IXMLDOMDocument2** out) {
+      return factory_->CreateInstance(nullptr, kDomDocument2, reinterpret_cast<void**>(out));
+    });
+  }
+
+ private:
+  // Declared first, so that they go last: no object of the libraries may
+  // outlive them.
+  win32::OwnedLibrary forwardedTo_;
+  win32::OwnedLibrary library_;
+  ComPtr<IClassFactory> factory_;
+};
 
 struct FreeString {
   void operator()(BSTR text) const { SysFreeString(text); }
@@ -142,13 +182,13 @@ bool add(IXMLDOMNode& node, XmlDocumentNodes& nodes, bool& refused) {
 }
 
 // The root element's tree in document order, walked without recursion.
-std::optional<XmlDocumentNodes> walk(ComRef<IXMLDOMNode> node) {
+std::optional<XmlDocumentNodes> walk(ComPtr<IXMLDOMNode> node) {
   XmlDocumentNodes nodes;
   bool refused = false;
   std::size_t open = 0;  // elements entered below the root's
   for (;;) {
-    if (add(*node, nodes, refused)) {
-      ComRef<IXMLDOMNode> child =
+    if (add(*node.Get(), nodes, refused)) {
+      ComPtr<IXMLDOMNode> child =
           fetched<IXMLDOMNode>([&](IXMLDOMNode** out) { return node->get_firstChild(out); });
       if (child) {
         node = std::move(child);
@@ -161,13 +201,13 @@ std::optional<XmlDocumentNodes> walk(ComRef<IXMLDOMNode> node) {
     // On to the next sibling, closing the elements that end here.
     for (;;) {
       if (open == 0) return nodes;  // the root's own siblings are not its tree
-      ComRef<IXMLDOMNode> next =
+      ComPtr<IXMLDOMNode> next =
           fetched<IXMLDOMNode>([&](IXMLDOMNode** out) { return node->get_nextSibling(out); });
       if (next) {
         node = std::move(next);
         break;
       }
-      ComRef<IXMLDOMNode> parent =
+      ComPtr<IXMLDOMNode> parent =
           fetched<IXMLDOMNode>([&](IXMLDOMNode** out) { return node->get_parentNode(out); });
       if (!parent) return std::nullopt;
       node = std::move(parent);
@@ -177,14 +217,8 @@ std::optional<XmlDocumentNodes> walk(ComRef<IXMLDOMNode> node) {
   }
 }
 
-std::optional<XmlDocumentNodes> parse(std::string_view text) {
-  const Bstr body = bodyText(text);
-  if (!body) return std::nullopt;
-  const ComUse com;
-  const ComRef<IXMLDOMDocument2> document = fetched<IXMLDOMDocument2>([](IXMLDOMDocument2** out) {
-    return CoCreateInstance(kDomDocument60, nullptr, CLSCTX_INPROC_SERVER, kDomDocument2,
-                            reinterpret_cast<void**>(out));
-  });
+std::optional<XmlDocumentNodes> read(const MsXml& msxml, BSTR body) {
+  const ComPtr<IXMLDOMDocument2> document = msxml.document();
   if (!document) return std::nullopt;
   VARIANT yes;
   VariantInit(&yes);
@@ -205,18 +239,18 @@ std::optional<XmlDocumentNodes> parse(std::string_view text) {
       FAILED(document->put_preserveWhiteSpace(VARIANT_TRUE))) {
     return std::nullopt;
   }
-  (void)setProperty(*document, L"ProhibitDTD", yes);
-  (void)setProperty(*document, L"MaxElementDepth", depth);
+  (void)setProperty(*document.Get(), L"ProhibitDTD", yes);
+  (void)setProperty(*document.Get(), L"MaxElementDepth", depth);
   VARIANT_BOOL loaded = VARIANT_FALSE;
-  if (FAILED(document->loadXML(body.get(), &loaded)) || loaded != VARIANT_TRUE) {
+  if (FAILED(document->loadXML(body, &loaded)) || loaded != VARIANT_TRUE) {
     return std::nullopt;
   }
-  const ComRef<IXMLDOMDocumentType> type = fetched<IXMLDOMDocumentType>(
+  const ComPtr<IXMLDOMDocumentType> type = fetched<IXMLDOMDocumentType>(
       [&](IXMLDOMDocumentType** out) { return document->get_doctype(out); });
   if (type) return std::nullopt;
-  const ComRef<IXMLDOMElement> rootElement = fetched<IXMLDOMElement>(
+  const ComPtr<IXMLDOMElement> rootElement = fetched<IXMLDOMElement>(
       [&](IXMLDOMElement** out) { return document->get_documentElement(out); });
-  ComRef<IXMLDOMNode> root;
+  ComPtr<IXMLDOMNode> root;
   if (rootElement) {
     root = fetched<IXMLDOMNode>([&](IXMLDOMNode** out) {
       return rootElement->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(out));
@@ -224,6 +258,15 @@ std::optional<XmlDocumentNodes> parse(std::string_view text) {
   }
   if (!root) return std::nullopt;
   return walk(std::move(root));
+}
+
+std::optional<XmlDocumentNodes> parse(std::string_view text) {
+  const Bstr body = bodyText(text);
+  if (!body) return std::nullopt;
+  const ComUse com;
+  // Every object of MSXML is gone when read() returns, before MSXML goes.
+  const MsXml msxml;
+  return read(msxml, body.get());
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ using OwnedMenu = Owned<HMENU, &DestroyMenu>;
 using OwnedKey = Owned<HKEY, &RegCloseKey>;
 // A kernel object: a mutex, a process, an access token.
 using OwnedKernelObject = Owned<HANDLE, &CloseHandle>;
+// A library loaded by the program itself (LoadLibraryExW).
+using OwnedLibrary = Owned<HMODULE, &FreeLibrary>;
 
 // A COM interface, released when its pointer goes.
 template <class Interface>
