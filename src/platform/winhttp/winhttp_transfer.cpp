@@ -510,8 +510,11 @@ bool WinHttpTransferFactory::Fetch::open(const std::string& address) {
 }
 
 // Each step of WinHTTP gets the time left of the whole fetch as its own
-// time-out; the timer cuts what that leaves over (a step of WinHTTP may be
-// several: a redirect's connection, request and answer).
+// time-out; the timer cuts what that leaves over (sending is several steps:
+// the name, the connection, the request). The name alone is left to the
+// timer: WinHTTP resolves a name with a time-out on a second thread of the
+// pool while the first waits for it (Wine does), and without one on the
+// thread that needs it.
 bool WinHttpTransferFactory::Fetch::armTimeouts() {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());
@@ -522,7 +525,7 @@ bool WinHttpTransferFactory::Fetch::armTimeouts() {
   // 0 would mean "no time-out" to WinHTTP.
   const int ms = static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, INT_MAX));
   DWORD responseMs = static_cast<DWORD>(ms);
-  if (!WinHttpSetTimeouts(request, ms, ms, ms, ms) ||
+  if (!WinHttpSetTimeouts(request, 0, ms, ms, ms) ||
       !WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseMs,
                         sizeof responseMs)) {
     fail(GetLastError());
