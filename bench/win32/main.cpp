@@ -3,7 +3,11 @@
 // the work area, no taskbar button), eight labels whose texts change every
 // second and a tray icon. It mirrors the Qt reference program
 // (bench/minimal_gadget). With --report-first-window it writes the moment
-// its window is first painted on its standard error.
+// its window is first painted on its standard error. Built as
+// minimal-win32-fetching-gadget, it also does the gadget's job
+// (fetching_job.cpp): with --fetch URL it decodes the gadget's artwork with
+// WIC at start and fetches the address with WinHTTP every 3 s; that is the
+// floor for a program that must do that job at all.
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <shellapi.h>
@@ -11,6 +15,9 @@
 #include <array>
 #include <cstdio>
 #include <cwchar>
+#include <memory>
+
+#include "job.h"
 
 namespace {
 
@@ -114,6 +121,13 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_TIMER:
       if (wParam == kTickTimer) tick();
       return 0;
+    case kFetchedMessage: {
+      wchar_t text[32];
+      std::swprintf(text, sizeof text / sizeof text[0], L"%zu bytes",
+                    static_cast<std::size_t>(wParam));
+      SetWindowTextW(gadget.labels.back(), text);
+      return 0;
+    }
     case WM_DESTROY:
       KillTimer(window, kTickTimer);
       Shell_NotifyIconW(NIM_DELETE, &gadget.tray);
@@ -166,12 +180,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
   addTrayIcon(window);
 
   SetTimer(window, kTickTimer, 1000, nullptr);
+  std::unique_ptr<Job> job;
+  if (const wchar_t* fetch = commandLine ? std::wcsstr(commandLine, L"--fetch ") : nullptr) {
+    job = startJob(fetch + std::wcslen(L"--fetch "), window);
+    if (!job) return 2;
+  }
   MSG message{};
   BOOL got = 0;
   while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  job.reset();
   if (gadget.trayIcon) DestroyIcon(gadget.trayIcon);
   DeleteObject(gadget.background);
   return got == 0 ? static_cast<int>(message.wParam) : 1;

@@ -1,0 +1,3 @@
+#include "job.h"
+
+std::unique_ptr<Job> startJob(const wchar_t*, HWND) { return nullptr; }
