@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/failure.h"
 #include "platform/noncopyable.h"
 
 namespace mw {
@@ -60,6 +61,15 @@ class HttpTransfer : public Interface {
   // Drops this transfer's fetch in flight, if any: its `done` never runs.
   // Never waits for the network.
   virtual void cancel() noexcept = 0;
+
+ protected:
+  // The access type for setAccessType to keep; mw::Failure for any other.
+  static std::int32_t checkedAccessType(std::int32_t accessType) {
+    if (accessType != kDirect && accessType != kNamedProxy) {
+      throw Failure("Invalid access type " + std::to_string(accessType));
+    }
+    return accessType;
+  }
 };
 
 class HttpTransferFactory : public Interface {

@@ -83,7 +83,7 @@ class FakeHttp : public HttpTransferFactory {
    public:
     Transfer(FakeHttp& http, std::chrono::milliseconds timeout) : http_(http), timeout_(timeout) {}
     ~Transfer() override { cancel(); }
-    void setAccessType(std::int32_t a) override { accessType_ = a; }
+    void setAccessType(std::int32_t a) override { accessType_ = checkedAccessType(a); }
     void setProxy(const std::string& p) override { proxy_ = p; }
     // Completes at once with the scripted answer, unless the test holds the
     // completions back to put other events between a fetch and its end.

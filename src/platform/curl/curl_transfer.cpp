@@ -336,10 +336,7 @@ class CurlTransferFactory::Transfer final : public HttpTransfer {
   ~Transfer() override { cancel(); }
 
   void setAccessType(std::int32_t accessType) override {
-    if (accessType != kDirect && accessType != kNamedProxy) {
-      throw Failure("Invalid access type " + std::to_string(accessType));
-    }
-    accessType_ = accessType;
+    accessType_ = checkedAccessType(accessType);
   }
   void setProxy(const std::string& proxy) override { proxy_ = proxy; }
 
