@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "e2e/gadget_session.h"
+#include "harness/desktop_queries.h"
 
 namespace mw {
 namespace {
 
-using test::eventually;
-using test::FaceState;
-using test::GadgetSession;
+using namespace test;
 using namespace std::chrono_literals;
 
 // 1024 x 768 screen with trayer's 40-pixel panel along the bottom: the
@@ -31,67 +30,8 @@ constexpr std::array<int, 2> kHome = {kScreenWidth - 150, kPanelTop - 223};
 // A point of the background picture, which drags the window and opens the menu.
 constexpr std::array<int, 2> kBackground = {70, 130};
 
-struct Box {
-  std::string id;
-  int x = 0, y = 0, width = 0, height = 0;
-
-  int right() const { return x + width; }
-  int bottom() const { return y + height; }
-  std::array<int, 2> centre() const { return {x + width / 2, y + height / 2}; }
-  bool near(std::array<int, 2> p, int margin) const {
-    return p[0] >= x - margin && p[0] <= right() + margin && p[1] >= y - margin &&
-           p[1] <= bottom() + margin;
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-  return out << b.id << " " << b.width << "x" << b.height << "+" << b.x << "+" << b.y;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream s(text);
-  std::string line;
-  while (std::getline(s, line)) {
-    if (!line.empty()) out.push_back(line);
-  }
-  return out;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-bool connected(const FaceState& f) {
-  return f["lblContract"].visible && contains(f["lblContract"].content, "INR");
-}
-
-Box boxOf(GadgetSession& s, const std::string& id) {
-  const std::string out = s.x().run("xdotool getwindowgeometry --shell " + id);
-  auto value = [&](const std::string& key) {
-    const auto at = out.find("\n" + key + "=");
-    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + key.size() + 2);
-  };
-  return {id, value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
-}
-
 // The gadget's windows that trayer's panel has embedded and shows.
-std::vector<Box> trayIcons(GadgetSession& s) {
-  std::vector<Box> icons;
-  const auto panels = lines(s.x().run("xdotool search --classname '^panel$'"));
-  for (const std::string& panel : panels) {
-    for (const std::string& line : lines(s.x().run("xwininfo -tree -id " + panel))) {
-      if (!contains(line, "(\"zelora-marketwatch\"")) continue;
-      // xwininfo names windows in hex, xdotool in decimal.
-      const std::string window =
-          std::to_string(std::stol(line.substr(line.find_first_not_of(' ')), nullptr, 16));
-      if (contains(s.x().run("xwininfo -id " + window), "IsViewable")) {
-        icons.push_back(boxOf(s, window));
-      }
-    }
-  }
-  return icons;
-}
+std::vector<Box> trayIcons(GadgetSession& s) { return trayIconsOf(s, "zelora-marketwatch"); }
 
 // The popup menus the gadget shows: its visible windows other than the face,
 // the tray icon and tooltips.
@@ -143,8 +83,6 @@ Box theTrayIcon(GadgetSession& s) {
   return icons.size() == 1 ? icons[0] : Box{};
 }
 
-std::string at(std::array<int, 2> p) { return std::to_string(p[0]) + " " + std::to_string(p[1]); }
-
 std::array<int, 2> onFace(const std::array<int, 4>& window, std::array<int, 2> p) {
   return {window[0] + p[0], window[1] + p[1]};
 }
@@ -152,8 +90,6 @@ std::array<int, 2> onFace(const std::array<int, 4>& window, std::array<int, 2> p
 void click(GadgetSession& s, std::array<int, 2> p, int button) {
   s.x().run("xdotool mousemove " + at(p) + " click " + std::to_string(button));
 }
-
-void key(GadgetSession& s, const std::string& name) { s.x().run("xdotool key " + name); }
 
 // Right-clicks at p until a menu opens, and gives it. A right-click that
 // comes while the desktop still closes the last menu (its pointer grab not
@@ -176,18 +112,6 @@ std::vector<Box> menuOpenedBy(GadgetSession& s, std::array<int, 2> p) {
   return shown;
 }
 
-// Presses the left button at p and moves the pointer by (dx, dy) in twenty
-// motion events sent back to back, as a quick hand gives them; the button
-// stays down.
-void pressAndMove(GadgetSession& s, std::array<int, 2> p, int dx, int dy) {
-  std::string command = "xdotool mousemove " + at(p) + " mousedown 1";
-  constexpr int kSteps = 20;
-  for (int i = 1; i <= kSteps; ++i) {
-    command += " mousemove " + at({p[0] + dx * i / kSteps, p[1] + dy * i / kSteps});
-  }
-  s.x().run(command);
-}
-
 void release(GadgetSession& s) { s.x().run("xdotool mouseup 1"); }
 
 bool placedAt(GadgetSession& s, std::array<int, 2> p) {
@@ -203,12 +127,6 @@ bool onTop(GadgetSession& s) {
 bool hidden(GadgetSession& s) {
   const FaceState f = s.face();
   return f.valid && !f.windowVisible && s.windowId().empty();
-}
-
-// True when the condition holds all through the period: for what must not happen.
-template <class Condition>
-bool throughout(Condition condition, std::chrono::milliseconds period) {
-  return !eventually([&] { return !condition(); }, period);
 }
 
 // Cuts a box out of a screenshot, kept with the screenshots for a look.
@@ -506,18 +424,6 @@ TEST(DesktopStallE2E, TheWindowAnswersWhileTheConfigurationIsOnItsWay) {
 // The middle of the EUR button (44, 45, 27 x 13 pixels).
 constexpr std::array<int, 2> kEurButton = {57, 51};
 
-std::vector<std::string> feedRequestsFor(GadgetSession& s, const std::string& currency) {
-  std::vector<std::string> out;
-  for (const std::string& r : s.requests()) {
-    if (contains(r, "/quellam/marketwatch") && r.ends_with("cur=" + currency)) out.push_back(r);
-  }
-  return out;
-}
-
-bool showsCurrency(const FaceState& f, const std::string& currency) {
-  return connected(f) && f["lblFooterDate"].content == "(" + currency + "INR)";
-}
-
 // Every daily log file of the gadget's folder, one after the other.
 std::string logText(const GadgetSession& s) {
   std::string text;
@@ -526,11 +432,6 @@ std::string logText(const GadgetSession& s) {
     if (name.starts_with("AppLog_")) text += s.file(name);
   }
   return text;
-}
-
-bool errorLook(const FaceState& f) {
-  return f.valid && f["lblConnectionStatus"].visible &&
-         f["lblConnectionStatus"].content == "Error in Connection..." && !f["lblContract"].visible;
 }
 
 // A click on a currency while the configuration is on its way belongs to no
@@ -545,17 +446,9 @@ TEST(FetchOwnersE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheS
 
   ASSERT_TRUE(eventually([&] { return showsCurrency(s.face(), "EUR"); }, 15s))
       << s.file("gadget-0.out");
-  const std::vector<std::string> expected = {
-      "GET /quellam/mwconfig.xml",
-      "GET /quellam/message.txt",
-      "GET /quellam/version.txt",
-      "GET /quellam/marketwatch?app=kovap&cur=USD",
-      "GET /quellam/marketwatch?app=kovap&cur=USD",
-      "GET /quellam/marketwatch?app=kovap&cur=EUR",
-  };
   const std::vector<std::string> requests = s.requests();
-  ASSERT_GE(requests.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 6), expected);
+  ASSERT_GE(requests.size(), kStartupThenEur.size());
+  EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 6), kStartupThenEur);
 
   EXPECT_EQ(menuOpenedBy(s, onFace(s.windowGeometry(), kBackground)).size(), 1u)
       << windowsOnShow(s);

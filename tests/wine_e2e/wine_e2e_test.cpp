@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/desktop_queries.h"
 #include "harness/editor_lines.h"
 #include "harness/tiny_proxy.h"
 #include "wine_e2e/wine_session.h"
@@ -19,9 +20,7 @@
 namespace mw {
 namespace {
 
-using test::eventually;
-using test::FaceState;
-using test::WineSession;
+using namespace test;
 using namespace std::chrono_literals;
 
 // Where the window starts on the 1024 x 768 screen with trayer's 40-pixel
@@ -31,10 +30,6 @@ using namespace std::chrono_literals;
 std::array<int, 4> home(const WineSession& s) {
   if (s.dpi() == 144) return {1024 - 1 - 225, 768 - 40 - 335, 225, 335};
   return {1024 - 150, 768 - 40 - 223, 150, 223};
-}
-
-bool connected(const FaceState& f) {
-  return f["lblContract"].visible && f["lblContract"].content.find("INR") != std::string::npos;
 }
 
 int count(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -52,51 +47,9 @@ std::array<int, 2> onFace(const WineSession& s, double x, double y) {
 std::array<int, 2> background(const WineSession& s) { return onFace(s, 70, 130); }
 constexpr int kPanelTop = 768 - 40;
 
-struct Box {
-  std::string id;
-  int x = 0, y = 0, width = 0, height = 0;
-  std::array<int, 2> centre() const { return {x + width / 2, y + height / 2}; }
-};
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty()) out.push_back(line);
-  }
-  return out;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-Box boxOf(WineSession& s, const std::string& id) {
-  const std::string out = s.x().run("xdotool getwindowgeometry --shell " + id);
-  auto value = [&](const std::string& key) {
-    const auto at = out.find("\n" + key + "=");
-    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + key.size() + 2);
-  };
-  return {id, value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
-}
-
 // The icons that trayer's panel has embedded: under Wine, windows of its
 // desktop process (explorer.exe) that hold the program's icons.
-std::vector<Box> trayIcons(WineSession& s) {
-  std::vector<Box> icons;
-  for (const std::string& panel : lines(s.x().run("xdotool search --classname '^panel$'"))) {
-    for (const std::string& line : lines(s.x().run("xwininfo -tree -id " + panel))) {
-      if (!contains(line, "(\"explorer.exe\"")) continue;
-      const std::string window =
-          std::to_string(std::stol(line.substr(line.find_first_not_of(' ')), nullptr, 16));
-      if (contains(s.x().run("xwininfo -id " + window), "IsViewable")) {
-        icons.push_back(boxOf(s, window));
-      }
-    }
-  }
-  return icons;
-}
+std::vector<Box> trayIcons(WineSession& s) { return trayIconsOf(s, "explorer.exe"); }
 
 Box theTrayIcon(WineSession& s) {
   std::vector<Box> icons;
@@ -121,21 +74,6 @@ std::vector<Box> openMenus(WineSession& s, std::size_t count) {
   std::vector<Box> shown;
   eventually([&] { return (shown = menus(s)).size() == count; }, 10s);
   return shown;
-}
-
-void key(WineSession& s, const std::string& name) { s.x().run("xdotool key " + name); }
-
-std::string at(std::array<int, 2> p) { return std::to_string(p[0]) + " " + std::to_string(p[1]); }
-
-// Presses the left button at p and moves the pointer by (dx, dy) in twenty
-// motion events sent back to back; the button stays down.
-void pressAndMove(WineSession& s, std::array<int, 2> p, int dx, int dy) {
-  std::string command = "xdotool mousemove " + at(p) + " mousedown 1";
-  constexpr int kSteps = 20;
-  for (int i = 1; i <= kSteps; ++i) {
-    command += " mousemove " + at({p[0] + dx * i / kSteps, p[1] + dy * i / kSteps});
-  }
-  s.x().run(command);
 }
 
 // Lets go of the left button once the window has followed the pointer to
@@ -177,11 +115,6 @@ class WineE2E : public ::testing::TestWithParam<unsigned> {
     return options;
   }
 };
-
-template <class Condition>
-bool throughout(Condition condition, std::chrono::milliseconds period) {
-  return !eventually([&] { return !condition(); }, period);
-}
 
 // The day's logs next to the program: their names, and every line ending in CRLF.
 std::vector<std::string> logNames(const WineSession& s) {
@@ -431,23 +364,6 @@ TEST_P(WineE2E, TheProxyFromTheRegistryCarriesEveryFetch) {
 
 // Every fetch belongs to the step that asked for it, as on Linux
 // (tests/e2e/desktop_e2e_test.cpp, FetchOwnersE2E).
-std::vector<std::string> feedRequestsFor(const WineSession& s, const std::string& currency) {
-  std::vector<std::string> out;
-  for (const std::string& r : s.requests()) {
-    if (contains(r, "/quellam/marketwatch") && r.ends_with("cur=" + currency)) out.push_back(r);
-  }
-  return out;
-}
-
-bool showsCurrency(const FaceState& f, const std::string& currency) {
-  return connected(f) && f["lblFooterDate"].content == "(" + currency + "INR)";
-}
-
-bool errorLook(const FaceState& f) {
-  return f.valid && f["lblConnectionStatus"].visible &&
-         f["lblConnectionStatus"].content == "Error in Connection..." && !f["lblContract"].visible;
-}
-
 // The EUR button's centre: (44 + 13, 45 + 6) on the face.
 void clickEur(WineSession& s) {
   const auto g = s.windowGeometry();
@@ -470,17 +386,9 @@ TEST_P(WineE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheStartu
 
   ASSERT_TRUE(eventually([&] { return showsCurrency(s.face(), "EUR"); }, 20s))
       << s.file("gadget-0.out");
-  const std::vector<std::string> expected = {
-      "GET /quellam/mwconfig.xml",
-      "GET /quellam/message.txt",
-      "GET /quellam/version.txt",
-      "GET /quellam/marketwatch?app=kovap&cur=USD",
-      "GET /quellam/marketwatch?app=kovap&cur=USD",
-      "GET /quellam/marketwatch?app=kovap&cur=EUR",
-  };
   const std::vector<std::string> requests = s.requests();
-  ASSERT_GE(requests.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 6), expected);
+  ASSERT_GE(requests.size(), kStartupThenEur.size());
+  EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 6), kStartupThenEur);
 
   const auto g = s.windowGeometry();
   s.click(g[0] + background(s)[0], g[1] + background(s)[1], 3);
