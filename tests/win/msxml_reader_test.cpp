@@ -8,20 +8,16 @@
 #include <memory>
 #include <vector>
 
+#include "platform/win32/support/wine.h"
 #include "platform/xml_reader_cases.h"
 
 namespace mw {
 namespace {
 
-bool underWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
 TEST(MsXmlReader, ReadsEveryDocumentOfTheSharedTable) {
   MsXmlReader reader;
   std::vector<test::XmlReaderCase> cases = test::xmlReaderCases();
-  if (underWine()) {
+  if (win32::underWine()) {
     std::printf("Wine's MSXML does not check namespace prefixes: their cases run on Windows\n");
   } else {
     for (test::XmlReaderCase& c : test::xmlNamespaceCases()) cases.push_back(std::move(c));

@@ -13,6 +13,7 @@
 // Winsock 2 before windows.h, which would otherwise bring in the old Winsock.
 #include <winsock2.h>
 #include "platform/win32/support/windows_api.h"
+#include "platform/win32/support/wine.h"
 // clang-format on
 
 #include <chrono>
@@ -173,8 +174,6 @@ TEST_F(WinHttpTransferTest, NamedProxyCarriesTheRequest) {
   EXPECT_NE(direct.rfind("HTTP ", 0), 0u) << direct;
 }
 
-bool underWine();
-
 // A proxy on IPv6's loopback, as the user's settings write it ("[::1]:PORT"),
 // which is the form WinHTTP takes. Wine 8's WinHTTP cuts a proxy name at its
 // first colon and so cannot reach an IPv6 address written as one; there the
@@ -182,7 +181,8 @@ bool underWine();
 TEST_F(WinHttpTransferTest, AProxyOnIpv6sLoopbackCarriesTheRequest) {
   const std::string proxy = environment("MW_TEST_PROXY6");
   if (proxy.empty()) GTEST_SKIP() << "MW_TEST_PROXY6 names no tinyproxy on [::1]";
-  if (underWine()) GTEST_SKIP() << "Wine's WinHTTP reaches no proxy written as an IPv6 address";
+  if (win32::underWine())
+    GTEST_SKIP() << "Wine's WinHTTP reaches no proxy written as an IPv6 address";
   transfer->setAccessType(HttpTransfer::kNamedProxy);
   transfer->setProxy(proxy);
   control("reset-log");
@@ -200,11 +200,6 @@ TEST_F(WinHttpTransferTest, HttpsRefusesACertificateOfAnUnknownAuthority) {
   EXPECT_NE(what.find("certificate"), std::string::npos) << what;
 }
 
-bool underWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
 // One session serves the transfers' fetches, so Windows can answer each
 // refresh on the connection of the one before. Wine 8's WinHTTP reads freed
 // memory when a connection it keeps alive expires, so there every fetch comes
@@ -215,7 +210,7 @@ TEST_F(WinHttpTransferTest, KeepsItsConnectionWhereTheSystemCanBeTrustedWithIt) 
     const FetchResult r = fetched(url("/quellam/version.txt"));
     ASSERT_TRUE(r.ok) << r.failure;
   }
-  EXPECT_EQ(control("connections"), underWine() ? "3\n" : "1\n");
+  EXPECT_EQ(control("connections"), win32::underWine() ? "3\n" : "1\n");
 }
 
 }  // namespace

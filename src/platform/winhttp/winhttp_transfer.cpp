@@ -20,6 +20,7 @@
 #include "platform/failure.h"
 #include "platform/fetch_slot.h"
 #include "platform/win32/support/text.h"
+#include "platform/win32/support/wine.h"
 
 // Why WinHTTP's asynchronous mode rather than a worker thread of our own that
 // makes blocking calls, as the libcurl binding does: the asynchronous calls
@@ -256,13 +257,7 @@ bool isRedirect(DWORD status) {
 // connection kept alive for the host expires; the program then reads freed
 // memory on the collector's thread and may fault. Under Wine no connection is
 // kept alive, so the collector never runs. Windows keeps them.
-bool keepAliveIsSafe() {
-  static const bool safe = [] {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return !ntdll || !GetProcAddress(ntdll, "wine_get_version");
-  }();
-  return safe;
-}
+bool keepAliveIsSafe() { return !win32::underWine(); }
 
 }  // namespace
 
