@@ -134,6 +134,11 @@ inline XmlReaderCase refused(std::string name, std::string document) {
   return XmlReaderCase{std::move(name), std::move(document), false, {{"r", kAbsent}}};
 }
 
+// A well-formed document whose root <r> holds the text "x".
+inline XmlReaderCase readsX(std::string name, std::string document) {
+  return XmlReaderCase{std::move(name), std::move(document), true, {{"r", firstText("x")}}};
+}
+
 // ASCII text as UTF-16, without a byte-order mark.
 inline std::string utf16(const std::string& ascii, bool bigEndian) {
   std::string out;
@@ -277,18 +282,13 @@ inline std::vector<XmlReaderCase> xmlReaderCases() {
        "\xEF\xBB\xBF<?xml version=\"1.0\"?><r>\xEF\xBB\xBFx</r>",
        true,
        {{"r", firstText("\xEF\xBB\xBFx")}}},
-      {"UTF-8 named in small letters, in single quotes",
-       "<?xml version='1.0' encoding='utf-8'?><r>x</r>",
-       true,
-       {{"r", firstText("x")}}},
-      {"a declaration with every part, spaced out",
-       "\xEF\xBB\xBF<?xml version = \"1.0\"\tencoding\n=\"Utf-8\" standalone= 'no' ?>\n<r>x</r>",
-       true,
-       {{"r", firstText("x")}}},
-      {"an instruction whose target begins with xml is no declaration",
-       "<?xml-stylesheet href=\"s.css\"?><r>x</r>",
-       true,
-       {{"r", firstText("x")}}},
+      readsX("UTF-8 named in small letters, in single quotes",
+             "<?xml version='1.0' encoding='utf-8'?><r>x</r>"),
+      readsX("a declaration with every part, spaced out",
+             "\xEF\xBB\xBF<?xml version = \"1.0\"\tencoding\n=\"Utf-8\" standalone= 'no' "
+             "?>\n<r>x</r>"),
+      readsX("an instruction whose target begins with xml is no declaration",
+             "<?xml-stylesheet href=\"s.css\"?><r>x</r>"),
       refused("two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF<?xml version=\"1.0\"?><r>x</r>"),
       refused("two byte-order marks and no declaration", "\xEF\xBB\xBF\xEF\xBB\xBF<r>x</r>"),
       refused("UTF-16LE without a byte-order mark",
@@ -457,7 +457,7 @@ inline std::vector<XmlKnownDifference> xmlKnownDifferences() {
 
 // The difference as one reader's case.
 inline XmlReaderCase readAs(const XmlKnownDifference& d, bool reads) {
-  return XmlReaderCase{d.name, d.document, reads, {{"r", reads ? firstText("x") : kAbsent}}};
+  return reads ? readsX(d.name, d.document) : refused(d.name, d.document);
 }
 
 // Names whose prefixes break the rules of namespaces. Both bindings read with
