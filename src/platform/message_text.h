@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/combining_marks.h"
 #include "platform/shown_text.h"
 #include "platform/utf8.h"
 
@@ -14,6 +15,9 @@ namespace mw {
 // in columns, where a tab takes kMessageTabColumns.
 inline constexpr std::size_t kMessageWordChars = 64;
 inline constexpr std::size_t kMessageTabColumns = 8;
+// The most marks a message box stacks on one character: enough for the
+// letters of every script in use, which carry up to four.
+inline constexpr std::size_t kMessageMarksPerCharacter = 4;
 
 namespace message_text_detail {
 
@@ -37,6 +41,11 @@ constexpr bool breaksLine(char32_t c) {
 //   kMessageTabColumns; the blanks beyond are left out;
 // - a NUL is a blank, since a Windows box would end the text there, and
 //   bytes that are not UTF-8 are U+FFFD, as every binding would show them;
+// - the bidirectional embeddings, overrides and isolates are left out, so
+//   that no part of the text shows in another order than it was written;
+// - at most kMessageMarksPerCharacter marks stack on one character (see
+//   isStackingMark); those beyond are left out, so that no character's marks
+//   draw over the lines above or below;
 // - at most maxChars characters (a break counts as one) and maxLines lines;
 //   a longer text is cut and ends with the ellipsis, which counts as one
 //   of the characters and never makes a word too long.
@@ -51,6 +60,7 @@ inline std::string messageText(std::string_view text, std::size_t maxChars = kMe
   std::size_t lines = 1;
   std::size_t word = 0;    // characters of the word that ends the text so far
   std::size_t blanks = 0;  // columns of the blanks that end it
+  std::size_t marks = 0;   // marks stacked on the character that ends it
   std::size_t keep = 0;    // bytes of the first maxChars - 1 characters
   std::size_t keepWord = 0;
   bool cut = false;
@@ -91,6 +101,7 @@ inline std::string messageText(std::string_view text, std::size_t maxChars = kMe
   for (std::size_t at = 0; at < text.size() && !cut;) {
     if (text.substr(at, 2) == "\r\n") {
       at += 2;
+      marks = 0;
       newLine();
       continue;
     }
@@ -98,19 +109,29 @@ inline std::string messageText(std::string_view text, std::size_t maxChars = kMe
     const std::size_t length = c.length == 0 ? 1 : c.length;
     const std::string_view bytes = c.length == 0 ? "\xEF\xBF\xBD" : text.substr(at, length);
     at += length;
+    if (c.length != 0 && isDirectionControl(c.value)) continue;
+    if (c.length == 0 || !isStackingMark(c.value)) {
+      marks = 0;
+    } else if (marks == kMessageMarksPerCharacter) {
+      continue;
+    } else {
+      ++marks;
+    }
+    // The counts of the word and the blanks change after put(), which takes
+    // them as they end the text before this character.
     if (c.length != 0 && message_text_detail::breaksLine(c.value)) {
       newLine();
     } else if (c.length != 0 && (c.value == ' ' || c.value == '\t' || c.value == 0)) {
       const std::size_t columns = c.value == '\t' ? kMessageTabColumns : 1;
       if (blanks + columns > wordChars) continue;
+      put(c.value == '\t' ? "\t" : " ", false);
       blanks += columns;
       word = 0;
-      put(c.value == '\t' ? "\t" : " ", false);
     } else {
       if (word == wordChars && !newLine()) break;
+      put(bytes, false);
       blanks = 0;
       ++word;
-      put(bytes, false);
     }
   }
   return out;

@@ -47,4 +47,12 @@ inline Utf8Character utf8CharacterAt(std::string_view text, std::size_t at) {
   return {value, length};
 }
 
+// The bidirectional embeddings and overrides (U+202A to U+202E) and isolates
+// (U+2066 to U+2069): characters that make a reader show what follows in
+// another order than it was written: after U+202E, "evil.exe" shows as
+// "exe.live".
+constexpr bool isDirectionControl(char32_t c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace mw

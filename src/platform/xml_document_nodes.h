@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/xml_declaration.h"
 #include "platform/xml_reader.h"
 
 namespace mw {
@@ -118,7 +119,9 @@ class XmlDocumentNodes {
 };
 
 // A document as both bindings keep it: what their parser read, or nothing
-// when the text is not well-formed.
+// when the text is not well-formed. The byte-order mark, the encoding and the
+// declaration are checked here, before the parser sees the text
+// (xml_declaration.h), which the parser then gets without its mark.
 class XmlNodesDocument final : public XmlDocument {
  public:
   using Parse = std::optional<XmlDocumentNodes> (*)(std::string_view text);
@@ -126,7 +129,7 @@ class XmlNodesDocument final : public XmlDocument {
 
   bool loadXml(const std::string& text) override {
     nodes_.reset();
-    nodes_ = parse_(text);
+    if (const std::optional<std::string_view> body = xmlTextToParse(text)) nodes_ = parse_(*body);
     return nodes_.has_value();
   }
   std::optional<XmlElementInfo> firstElementByTagName(const std::string& name) const override {

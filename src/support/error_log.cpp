@@ -40,7 +40,7 @@ bool numericValue(const std::string& text, double& value) {
 // was written.
 bool breaksOrReorders(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+         isDirectionControl(c);
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ inline const std::vector<MessageTextCase>& messageTextCases() {
   static const std::vector<MessageTextCase> cases = [] {
     const std::string ellipsis(kEllipsis);
     const std::string x64(kMessageWordChars, 'x');
+    const std::string acute = "\xCC\x81";                // U+0301
+    const std::string diaeresis = "\xCC\x88";            // U+0308
+    const std::string enclosingCircle = "\xE2\x83\x9D";  // U+20DD
     // 1,000 of one line-breaking character: 39 breaks make the 40 lines a
     // box shows, and the ellipsis stands at the start of the 40th.
     const std::string fortyLines = repeated("\n", kMessageLines - 1) + ellipsis;
@@ -67,9 +70,47 @@ inline const std::vector<MessageTextCase>& messageTextCases() {
          lines.substr(0, lines.find("\n", lines.find("line 39"))) + ellipsis, false},
         {"one line of 8 MB", std::string(8'000'000, 'x'),
          repeated(x64 + "\n", kMessageLines - 1) + x64.substr(1) + ellipsis, false},
+        // Nothing shows in another order than it was written: after U+202E,
+        // "evil.exe" would show as "exe.live".
+        {"a right-to-left override before a file name",
+         "Install \xE2\x80\xAE"
+         "evil.exe\xE2\x80\xAC now",
+         "Install evil.exe now", true},
+        {"every embedding, override and isolate",
+         "a\xE2\x80\xAA"
+         "b\xE2\x80\xAB"
+         "c\xE2\x80\xAD"
+         "d\xE2\x81\xA6"
+         "e\xE2\x81\xA7"
+         "f\xE2\x81\xA8"
+         "g\xE2\x81\xA9"
+         "h\xE2\x80\xAC",
+         "abcdefgh", true},
+        // Marks stack on their character up to kMessageMarksPerCharacter.
+        {"thirty marks on one letter", "Z" + repeated(acute, 30) + "algo",
+         "Z" + repeated(acute, kMessageMarksPerCharacter) + "algo", true},
+        {"marks counted afresh on each character, and without one",
+         repeated(enclosingCircle, 6) + "a" + repeated(acute, 6) + "b" + repeated(diaeresis, 5) +
+             " " + repeated(acute, 9),
+         repeated(enclosingCircle, 4) + "a" + repeated(acute, 4) + "b" + repeated(diaeresis, 4) +
+             " " + repeated(acute, 4),
+         true},
+        {"the marks of written languages",
+         "Vie\xCC\xA3\xCC\x82t Nam, \xD7\xA9\xD6\xBC\xD6\xB8\xD7\x81, \xE0\xA4\x95\xE0\xA5\x8D"
+         "\xE0\xA4\xB7",
+         "Vie\xCC\xA3\xCC\x82t Nam, \xD7\xA9\xD6\xBC\xD6\xB8\xD7\x81, \xE0\xA4\x95\xE0\xA5\x8D"
+         "\xE0\xA4\xB7",
+         true},
+        // The cut: the ellipsis after a word as long as a line takes the
+        // place of its last character.
+        {"a blank as the 4,000th character, after a word as long as a line",
+         repeated("word ", (kMessageChars - 1 - kMessageWordChars) / 5) + x64 + " tail",
+         repeated("word ", (kMessageChars - 1 - kMessageWordChars) / 5) + x64.substr(1) + ellipsis,
+         false},
         {"forty lines of wide letters", wideLines, "", false},
     };
-    // Each W line is a word longer than a line: it goes on over two.
+    // Each W line is a word longer than a line: it goes on over two. (The
+    // last row.)
     std::string& wide = all.back().prepared;
     for (int i = 0; i < 20; ++i) {
       wide += std::string(kMessageWordChars, 'W') + "\n" +

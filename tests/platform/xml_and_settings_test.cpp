@@ -25,6 +25,14 @@ TEST(ExpatXmlReader, ReadsEveryDocumentOfTheSharedTable) {
   }
 }
 
+// Where expat and Wine's MSXML are known to differ, expat does as listed.
+TEST(ExpatXmlReader, ReadsTheKnownDifferencesAsListed) {
+  ExpatXmlReader reader;
+  for (const test::XmlKnownDifference& d : test::xmlKnownDifferences()) {
+    EXPECT_EQ(test::mismatch(test::readAs(d, d.expatReads), reader), "") << d.name;
+  }
+}
+
 TEST(EnvironmentInternetSettings, ProxyAddressBecomesHostAndPort) {
   const struct {
     const char* address;

@@ -3,8 +3,11 @@
 // How every XML reader binding reads documents, as one table that each
 // binding's test runs against its own reader: expat's on Linux, MSXML's
 // under Wine or on Windows. Both read XML 1.0 with namespaces as a conforming
-// parser does, and refuse a document type declaration: every document that is
-// not well-formed fails to load on both, and every one that is reads alike.
+// parser does, take UTF-8 and XML 1.0 alone, and refuse a document type
+// declaration: every document that is not well-formed fails to load on both,
+// and every one that is reads alike. The few documents that the two libraries
+// read differently are listed apart, with what each does
+// (xmlKnownDifferences()).
 // The logic takes what a server sends, so the table holds broken and odd
 // documents as well as good ones. A runner expects mismatch(case, reader) to
 // be "" for every case. No test framework here: the runners bring their own.
@@ -131,9 +134,45 @@ inline XmlReaderCase refused(std::string name, std::string document) {
   return XmlReaderCase{std::move(name), std::move(document), false, {{"r", kAbsent}}};
 }
 
+// A well-formed document whose root <r> holds the text "x".
+inline XmlReaderCase readsX(std::string name, std::string document) {
+  return XmlReaderCase{std::move(name), std::move(document), true, {{"r", firstText("x")}}};
+}
+
+// ASCII text as UTF-16, without a byte-order mark.
+inline std::string utf16(const std::string& ascii, bool bigEndian) {
+  std::string out;
+  for (const char c : ascii) {
+    out += bigEndian ? '\0' : c;
+    out += bigEndian ? c : '\0';
+  }
+  return out;
+}
+
+// Declarations of versions and encodings that neither program reads, whatever
+// its library would make of them.
+inline std::vector<XmlReaderCase> xmlDeclarationCases() {
+  std::vector<XmlReaderCase> cases;
+  for (const char* version : {"abc", "2.0", "1.1", "1.00", " 1.0", ""}) {
+    cases.push_back(refused(std::string("version \"") + version + "\"",
+                            std::string("<?xml version=\"") + version + "\"?><r>x</r>"));
+  }
+  for (const char* encoding : {"Shift_JIS", "UTF-32", "GB18030", "x-unknown", "UTF-16", "US-ASCII",
+                               "windows-1252", "UTF8", "UTF-8 ", ""}) {
+    cases.push_back(
+        refused(std::string("the encoding \"") + encoding + "\"",
+                std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?><r>x</r>"));
+    cases.push_back(
+        refused(std::string("the encoding \"") + encoding + "\" after a byte-order mark",
+                std::string("\xEF\xBB\xBF<?xml version='1.0' encoding='") + encoding +
+                    "' standalone='yes'?><r>x</r>"));
+  }
+  return cases;
+}
+
 inline std::vector<XmlReaderCase> xmlReaderCases() {
   using namespace std::string_literals;
-  return {
+  std::vector<XmlReaderCase> cases = {
       // What the logic reads: the first element of a name, in document order,
       // at any depth, and the text of its first child node.
       {"the first element of a name in document order, at any depth",
@@ -235,15 +274,34 @@ inline std::vector<XmlReaderCase> xmlReaderCases() {
         {"n", firstText("5")},
         {"x", firstText("6")}}},
 
-      // Bytes: the body is UTF-8, whatever its declaration names.
-      {"a document declared in another encoding is read as UTF-8",
-       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>Zürich</r>",
-       true,
-       {{"r", firstText("Zürich")}}},
+      // Bytes: the body is UTF-8, and a declaration says so or names no
+      // encoding; it names version 1.0.
+      refused("a document declared in another encoding",
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>Zürich</r>"),
       {"a byte-order mark before the document is skipped, one inside text kept",
        "\xEF\xBB\xBF<?xml version=\"1.0\"?><r>\xEF\xBB\xBFx</r>",
        true,
        {{"r", firstText("\xEF\xBB\xBFx")}}},
+      readsX("UTF-8 named in small letters, in single quotes",
+             "<?xml version='1.0' encoding='utf-8'?><r>x</r>"),
+      readsX("a declaration with every part, spaced out",
+             "\xEF\xBB\xBF<?xml version = \"1.0\"\tencoding\n=\"Utf-8\" standalone= 'no' "
+             "?>\n<r>x</r>"),
+      readsX("an instruction whose target begins with xml is no declaration",
+             "<?xml-stylesheet href=\"s.css\"?><r>x</r>"),
+      refused("two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF<?xml version=\"1.0\"?><r>x</r>"),
+      refused("two byte-order marks and no declaration", "\xEF\xBB\xBF\xEF\xBB\xBF<r>x</r>"),
+      refused("UTF-16LE without a byte-order mark",
+              utf16("<?xml version=\"1.0\"?><r>x</r>", false)),
+      refused("UTF-16BE without a byte-order mark", utf16("<r>x</r>", true)),
+      refused("UTF-16 with its mark, declared so",
+              "\xFE\xFF" + utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>x</r>", true)),
+      refused("a declaration with its encoding before its version",
+              "<?xml encoding=\"UTF-8\" version=\"1.0\"?><r>x</r>"),
+      refused("a declaration without space between its parts",
+              "<?xml version=\"1.0\"encoding=\"UTF-8\"?><r>x</r>"),
+      refused("a declaration with a standalone of another value",
+              "<?xml version=\"1.0\" standalone=\"maybe\"?><r>x</r>"),
       {"long texts without ASCII",
        "<r><L>" + repeated("ü₹😀", 4000) + "</L><C><![CDATA[" + repeated("é", 5000) + "]]></C></r>",
        true,
@@ -366,6 +424,40 @@ inline std::vector<XmlReaderCase> xmlReaderCases() {
       refused("a lower-case document type", "<!doctype r><r>x</r>"),
       refused("a document type inside an element", "<r><!DOCTYPE r>x</r>"),
   };
+  for (XmlReaderCase& c : xmlDeclarationCases()) cases.push_back(std::move(c));
+  return cases;
+}
+
+// Documents that expat and Wine's MSXML (libxml2 beneath) read differently,
+// both being conforming in their way: names with characters that XML 1.0's
+// fifth edition allows and its earlier editions, which expat keeps to, do
+// not; and names longer than libxml2 takes. Each reads as <r> holding "x", or
+// is refused. Each binding's test holds its library to its column, so that a
+// change of either shows; MSXML on Windows itself has not been measured.
+struct XmlKnownDifference {
+  std::string name;
+  std::string document;
+  bool expatReads = false;
+  bool wineMsXmlReads = false;
+};
+
+inline std::vector<XmlKnownDifference> xmlKnownDifferences() {
+  const std::string longName(60000, 'n');
+  return {
+      {"an element named with U+3400", "<r><\xE3\x90\x80>x</\xE3\x90\x80></r>", false, true},
+      {"an element named with U+F900", "<r><\xEF\xA4\x80>x</\xEF\xA4\x80></r>", false, true},
+      {"an element named with U+2070", "<r><\xE2\x81\xB0>x</\xE2\x81\xB0></r>", false, true},
+      {"an element name with U+200C", "<r><a\xE2\x80\x8C>x</a\xE2\x80\x8C></r>", false, true},
+      {"an attribute named with an emoji", "<r \xF0\x9F\x98\x80=\"1\">x</r>", false, true},
+      {"an instruction named with an emoji", "<r>x<?\xF0\x9F\x98\x80 d?></r>", false, true},
+      {"an element name of 60,000 characters", "<r><" + longName + ">x</" + longName + "></r>",
+       true, false},
+  };
+}
+
+// The difference as one reader's case.
+inline XmlReaderCase readAs(const XmlKnownDifference& d, bool reads) {
+  return reads ? readsX(d.name, d.document) : refused(d.name, d.document);
 }
 
 // Names whose prefixes break the rules of namespaces. Both bindings read with

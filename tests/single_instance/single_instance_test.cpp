@@ -77,10 +77,13 @@ std::size_t openDescriptors(pid_t pid) {
       std::distance(fs::directory_iterator(folder, error), fs::directory_iterator()));
 }
 
-// Each test runs as a session without a runtime folder, with a temporary
-// folder of its own: what the rows plant there touches no one else's runs.
+// Each test runs as a session without a runtime folder, with a home and a
+// temporary folder of its own: what the rows plant there touches no one
+// else's runs.
 class SingleInstanceTest : public ::testing::Test {
  protected:
+  SingleInstanceTest() { fs::create_directory(home()); }
+
   // Another process that claims the instance for title and waits to be
   // brought to the front; killed again when the test ends.
   struct OtherProcess {
@@ -113,16 +116,25 @@ class SingleInstanceTest : public ::testing::Test {
     return other.process.exitCode() == 0 && other.process.readAll().contains("activated");
   }
 
-  // The folder the instance takes without a runtime folder.
-  fs::path ownFolder() const {
+  fs::path home() const { return temp.path() / "home"; }
+  // The folder the instance takes without a runtime folder: in the user's
+  // cache folder.
+  fs::path ownFolder() const { return home() / ".cache" / "zelora-marketwatch"; }
+  // The last resort, in the temporary folder.
+  fs::path temporaryFolder() const {
     return temp.path() / std::string("zelora-marketwatch-").append(std::to_string(geteuid()));
   }
+  static fs::path fileIn(const fs::path& folder, const std::string& title, const char* suffix) {
+    return folder / (instanceName(title).toStdString() + suffix);
+  }
   fs::path fileOf(const std::string& title, const char* suffix) const {
-    return ownFolder() / (instanceName(title).toStdString() + suffix);
+    return fileIn(ownFolder(), title, suffix);
   }
 
   TempDir temp;
   ScopedEnv noRuntimeFolder{"XDG_RUNTIME_DIR", std::nullopt};
+  ScopedEnv ownHome{"HOME", home().string()};
+  ScopedEnv noCacheFolder{"XDG_CACHE_HOME", std::nullopt};
   ScopedEnv ownTemporaryFolder{"TMPDIR", temp.path().string()};
 };
 
@@ -183,133 +195,200 @@ TEST_F(SingleInstanceTest, TheRunningInstanceIsCalledBackOnItsOwnThread) {
 }
 
 // Without a runtime folder the lock and the socket go into a folder that the
-// user alone may enter, made so in the temporary folder; an ending instance
-// takes both away again.
-TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheInstanceIsHeldInAFolderOfTheUsersOwn) {
+// user alone may enter, made so in the user's cache folder, where no other
+// user can make it first; an ending instance takes both away again. The
+// temporary folder, which anyone may write to, is the last resort.
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheInstanceIsHeldInTheUsersCacheFolder) {
   const std::string title = uniqueTitle();
   {
     UnixSingleInstance first(title, [] {});
     ASSERT_FALSE(first.previousInstanceRunning());
-    struct stat folder {};
-    ASSERT_EQ(lstat(ownFolder().c_str(), &folder), 0);
-    EXPECT_TRUE(S_ISDIR(folder.st_mode));
-    EXPECT_EQ(folder.st_uid, geteuid());
-    EXPECT_EQ(folder.st_mode & 07777, 0700U);
+    for (const fs::path& made : {home() / ".cache", ownFolder()}) {
+      struct stat folder {};
+      ASSERT_EQ(lstat(made.c_str(), &folder), 0) << made;
+      EXPECT_TRUE(S_ISDIR(folder.st_mode)) << made;
+      EXPECT_EQ(folder.st_uid, geteuid()) << made;
+      EXPECT_EQ(folder.st_mode & 07777, 0700U) << made;
+    }
     EXPECT_TRUE(fs::is_regular_file(fileOf(title, ".lock")));
     EXPECT_TRUE(fs::is_socket(fileOf(title, ".socket")));
+    EXPECT_FALSE(fs::exists(temporaryFolder()));
   }
   EXPECT_FALSE(fs::exists(fileOf(title, ".lock")));
   EXPECT_FALSE(fs::exists(fileOf(title, ".socket")));
 
-  // A runtime folder of the user's own is taken as it is.
   const fs::path runtime = temp.path() / "runtime";
   fs::create_directory(runtime);
   fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-  ScopedEnv session("XDG_RUNTIME_DIR", runtime.string());
-  UnixSingleInstance first(title, [] {});
-  ASSERT_FALSE(first.previousInstanceRunning());
-  EXPECT_TRUE(fs::exists(runtime / (instanceName(title).toStdString() + ".lock")));
+  const fs::path noHome = temp.path() / "no-such-home";
+  const struct {
+    const char* name;
+    std::optional<std::string> runtime, home, cache;
+    fs::path folder;  // where the instance is held
+  } cases[] = {
+      {"a runtime folder of the user's own is taken as it is", runtime.string(), home().string(),
+       std::nullopt, runtime},
+      {"the cache folder that the environment names", std::nullopt, home().string(),
+       (temp.path() / "cache").string(), temp.path() / "cache" / "zelora-marketwatch"},
+      {"a cache folder named relative is none", std::nullopt, home().string(), "relative/cache",
+       ownFolder()},
+      {"a home folder that is not there: the temporary folder", std::nullopt, noHome.string(),
+       std::nullopt, temporaryFolder()},
+      {"no home folder at all: the temporary folder", std::nullopt, std::nullopt, std::nullopt,
+       temporaryFolder()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv session("XDG_RUNTIME_DIR", c.runtime);
+    ScopedEnv homeFolder("HOME", c.home);
+    ScopedEnv cacheFolder("XDG_CACHE_HOME", c.cache);
+    UnixSingleInstance first(title, [] {});
+    ASSERT_FALSE(first.previousInstanceRunning());
+    EXPECT_TRUE(fs::is_regular_file(fileIn(c.folder, title, ".lock")));
+    UnixSingleInstance second(title, [] {});
+    EXPECT_TRUE(second.previousInstanceRunning());
+  }
+  EXPECT_FALSE(fs::exists(noHome)) << "a missing home is not made";
+  EXPECT_FALSE(fs::exists("relative")) << "nor a relative folder";
 }
 
-// What another user can leave where the lock and socket go: the gadget never
-// follows a link there, never uses a folder or file that is not the user's
-// own, and is never stopped by one. Where nothing can be trusted, the
-// instance is not held at all and the gadget runs.
-TEST_F(SingleInstanceTest, NothingAnotherUserPlantsIsFollowedTrustedOrStopsTheGadget) {
-  struct Case {
-    const char* name;
-    // Plants the trap for title; gives a path that must stay as it was.
-    std::function<fs::path(const std::string& title)> plant;
-    bool held;  // the instance is still held, elsewhere
-  };
-  const fs::path target = temp.path() / "target";
-  const auto foreignFolder = [&](const std::string&) {
-    fs::create_directory(ownFolder());
-    fs::permissions(ownFolder(), fs::perms::owner_all, fs::perm_options::replace);
-    EXPECT_EQ(chown(ownFolder().c_str(), kOtherUser, kOtherUser), 0);
-    return ownFolder();
-  };
-  const std::vector<Case> cases = {
-      {"the folder is a link to a folder of the user's",
-       [&](const std::string&) {
-         fs::create_directory(target);
-         fs::permissions(target, fs::perms::owner_all, fs::perm_options::replace);
-         fs::create_directory_symlink(target, ownFolder());
-         return target;
-       },
-       false},
-      {"the folder is another user's", foreignFolder, false},
-      {"the folder is open to everyone",
-       [&](const std::string&) {
-         fs::create_directory(ownFolder());
-         fs::permissions(ownFolder(), fs::perms::all, fs::perm_options::replace);
-         return ownFolder();
-       },
-       false},
-      {"the lock file is a link",
-       [&](const std::string& title) {
-         fs::create_directory(ownFolder());
-         fs::permissions(ownFolder(), fs::perms::owner_all, fs::perm_options::replace);
-         fs::create_symlink(target, fileOf(title, ".lock"));
-         return target;
-       },
-       false},
-      {"the lock file is another user's, unlocked and readable by all",
-       [&](const std::string& title) {
-         fs::create_directory(ownFolder());
-         fs::permissions(ownFolder(), fs::perms::owner_all, fs::perm_options::replace);
-         std::ofstream(fileOf(title, ".lock")) << "planted";
-         fs::permissions(fileOf(title, ".lock"), fs::perms(0644), fs::perm_options::replace);
-         EXPECT_EQ(chown(fileOf(title, ".lock").c_str(), kOtherUser, kOtherUser), 0);
-         return fileOf(title, ".lock");
-       },
-       false},
-      {"the runtime folder is another user's: the temporary one serves",
-       [&](const std::string&) {
-         const fs::path runtime = temp.path() / "runtime";
-         fs::create_directory(runtime);
-         fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-         EXPECT_EQ(chown(runtime.c_str(), kOtherUser, kOtherUser), 0);
-         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
-         return runtime;
-       },
-       true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+// What another user can leave where the lock and socket go, in each folder
+// the instance may take.
+struct Trap {
+  const char* name;
+  // Plants the trap in folder, for title; gives a path that must stay as it was.
+  std::function<fs::path(const fs::path& folder, const std::string& title)> plant;
+  bool held;  // the instance is held even with the trap in every folder
+};
+
+class SingleInstanceTrapTest : public SingleInstanceTest {
+ protected:
+  std::vector<Trap> traps() const {
+    const auto folderOfOther = [](fs::perms perms) {
+      return [perms](const fs::path& folder, const std::string&) {
+        fs::create_directories(folder);
+        fs::permissions(folder, perms, fs::perm_options::replace);
+        EXPECT_EQ(chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+        return folder;
+      };
+    };
+    const auto ownFolderWith = [](const fs::path& folder) {
+      fs::create_directories(folder);
+      fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    };
+    return {
+        {"the folder is a link to a folder of the user's",
+         [this](const fs::path& folder, const std::string&) {
+           fs::create_directories(folder.parent_path());
+           fs::create_directory(target());
+           fs::permissions(target(), fs::perms::owner_all, fs::perm_options::replace);
+           fs::create_directory_symlink(target(), folder);
+           return target();
+         },
+         false},
+        {"the folder is another user's", folderOfOther(fs::perms::owner_all), false},
+        {"the folder is another user's, open to everyone", folderOfOther(fs::perms::all), false},
+        {"the folder is open to everyone",
+         [](const fs::path& folder, const std::string&) {
+           fs::create_directories(folder);
+           fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
+           return folder;
+         },
+         false},
+        {"the lock file is a link",
+         [this, ownFolderWith](const fs::path& folder, const std::string& title) {
+           ownFolderWith(folder);
+           fs::create_symlink(target(), fileIn(folder, title, ".lock"));
+           return target();
+         },
+         false},
+        {"the lock file is another user's, unlocked and readable by all",
+         [ownFolderWith](const fs::path& folder, const std::string& title) {
+           ownFolderWith(folder);
+           const fs::path lock = fileIn(folder, title, ".lock");
+           std::ofstream(lock) << "planted";
+           fs::permissions(lock, fs::perms(0644), fs::perm_options::replace);
+           EXPECT_EQ(chown(lock.c_str(), kOtherUser, kOtherUser), 0);
+           return lock;
+         },
+         false},
+        {"the runtime folder is another user's: the next one serves",
+         [this](const fs::path&, const std::string&) {
+           fs::create_directory(runtime());
+           fs::permissions(runtime(), fs::perms::owner_all, fs::perm_options::replace);
+           EXPECT_EQ(chown(runtime().c_str(), kOtherUser, kOtherUser), 0);
+           qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime().string()));
+           return runtime();
+         },
+         true},
+    };
+  }
+
+  // Plants the trap in each of the folders and starts the gadget twice: the
+  // first is never stopped, the second finds it running when `held`, and
+  // nothing planted is made or changed.
+  void expectTrapped(const Trap& trap, const std::vector<fs::path>& folders, bool held) {
+    SCOPED_TRACE(trap.name);
     const std::string title = uniqueTitle();
     ScopedEnv session("XDG_RUNTIME_DIR", std::nullopt);
-    const fs::path kept = c.plant(title);
-    const auto listing = [](const fs::path& p) {
-      std::string all;
-      std::error_code error;
-      if (fs::is_directory(p, error)) {
-        for (const auto& entry : fs::directory_iterator(p, error))
-          all += entry.path().string() + ";";
-      } else if (fs::exists(p, error)) {
-        std::ifstream in(p);
-        all.assign(std::istreambuf_iterator<char>(in), {});
-      }
-      return all;
-    };
-    const std::string before = listing(kept);
+    std::vector<fs::path> kept;
+    for (const fs::path& folder : folders) kept.push_back(trap.plant(folder, title));
+    const std::vector<std::string> before = listings(kept);
     {
       int calls = 0;
       UnixSingleInstance first(title, [&] { ++calls; });
       EXPECT_FALSE(first.previousInstanceRunning()) << "the gadget is not stopped";
       UnixSingleInstance second(title, [] {});
-      EXPECT_EQ(second.previousInstanceRunning(), c.held);
-      if (c.held) {
+      EXPECT_EQ(second.previousInstanceRunning(), held);
+      if (held) {
         second.activate(title);
         EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000));
       }
-      EXPECT_EQ(listing(kept), before) << "nothing made or changed there";
+      EXPECT_EQ(listings(kept), before) << "nothing made or changed there";
     }
-    EXPECT_EQ(listing(kept), before);
+    EXPECT_EQ(listings(kept), before);
     std::error_code error;
-    fs::remove_all(ownFolder(), error);
-    fs::remove_all(target, error);
-    fs::remove_all(temp.path() / "runtime", error);
+    for (const fs::path& planted : {ownFolder(), temporaryFolder(), target(), runtime()}) {
+      fs::remove_all(planted, error);
+    }
+  }
+
+ private:
+  fs::path target() const { return temp.path() / "target"; }
+  fs::path runtime() const { return temp.path() / "runtime"; }
+
+  static std::vector<std::string> listings(const std::vector<fs::path>& paths) {
+    std::vector<std::string> all;
+    for (const fs::path& p : paths) {
+      std::string listing;
+      std::error_code error;
+      if (fs::is_directory(p, error)) {
+        for (const auto& entry : fs::directory_iterator(p, error)) {
+          listing += entry.path().string() + ";";
+        }
+      } else if (fs::exists(p, error)) {
+        std::ifstream in(p);
+        listing.assign(std::istreambuf_iterator<char>(in), {});
+      }
+      all.push_back(listing);
+    }
+    return all;
+  }
+};
+
+// Another user can make the temporary folder's place first, open to all, as
+// their own or as a link: the gadget keeps its one instance all the same, in
+// the user's own cache folder.
+TEST_F(SingleInstanceTrapTest, WhatAnotherUserMakesInTheTemporaryFolderLeavesTheInstanceHeld) {
+  for (const Trap& trap : traps()) expectTrapped(trap, {temporaryFolder()}, true);
+}
+
+// The gadget never follows a link there, never uses a folder or file that is
+// not the user's own, and is never stopped by one. Where nothing can be
+// trusted, the instance is not held at all and the gadget runs.
+TEST_F(SingleInstanceTrapTest, NothingAnotherUserPlantsIsFollowedTrustedOrStopsTheGadget) {
+  for (const Trap& trap : traps()) {
+    expectTrapped(trap, {ownFolder(), temporaryFolder()}, trap.held);
   }
 }
 
@@ -347,7 +426,7 @@ pid_t listenAsOtherUser(const fs::path& path, int ready, int report) {
 // only root could put into the user's folder) never hears the request.
 TEST_F(SingleInstanceTest, ASocketAnotherUserListensOnNeverHearsTheRequest) {
   const std::string title = uniqueTitle();
-  fs::create_directory(ownFolder());
+  fs::create_directories(ownFolder());
   fs::permissions(ownFolder(), fs::perms::owner_all, fs::perm_options::replace);
   int ready[2];
   int report[2];
@@ -376,7 +455,8 @@ TEST_F(SingleInstanceTest, ARequestFromAnotherUserIsNotHeard) {
   int calls = 0;
   UnixSingleInstance first(title, [&] { ++calls; });
   ASSERT_FALSE(first.previousInstanceRunning());
-  for (const fs::path& open : {temp.path(), ownFolder(), fileOf(title, ".socket")}) {
+  for (const fs::path& open :
+       {temp.path(), home(), home() / ".cache", ownFolder(), fileOf(title, ".socket")}) {
     fs::permissions(open, fs::perms::all, fs::perm_options::replace);
   }
 

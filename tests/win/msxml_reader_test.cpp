@@ -27,6 +27,16 @@ TEST(MsXmlReader, ReadsEveryDocumentOfTheSharedTable) {
   }
 }
 
+// Where Wine's MSXML and expat are known to differ, Wine's does as listed;
+// what MSXML makes of them on Windows itself is not measured yet.
+TEST(MsXmlReader, ReadsTheKnownDifferencesAsListedUnderWine) {
+  if (!win32::underWine()) GTEST_SKIP() << "listed for Wine's MSXML";
+  MsXmlReader reader;
+  for (const test::XmlKnownDifference& d : test::xmlKnownDifferences()) {
+    EXPECT_EQ(test::mismatch(test::readAs(d, d.wineMsXmlReads), reader), "") << d.name;
+  }
+}
+
 // The configuration is read once; MSXML, and the MSXML 3 that Wine's MSXML 6
 // hands its work to, must not stay loaded for the program's life.
 TEST(MsXmlReader, LetsMsXmlGoOnceTheDocumentIsRead) {

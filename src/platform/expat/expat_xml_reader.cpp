@@ -41,17 +41,13 @@ struct FreeParser {
 // One reading of one document: expat's handlers fill the nodes.
 class Reading {
  public:
-  // The body is UTF-8, whatever its declaration names: the encoding given
-  // here is the protocol's, which XML lets outweigh the declaration.
+  // The body is UTF-8, as its declaration (if any) says: the shared check
+  // has refused every other (xml_declaration.h).
   Reading() : parser_(XML_ParserCreateNS("UTF-8", kSeparator)) {}
 
   std::optional<XmlDocumentNodes> read(std::string_view text) {
     XML_Parser p = parser_.get();
-    // Expat takes a UTF-16 byte-order mark over the encoding it is given; it
-    // is two bytes that UTF-8 never has.
-    if (p == nullptr || text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
-      return std::nullopt;
-    }
+    if (p == nullptr) return std::nullopt;
     XML_SetUserData(p, this);
     XML_SetReturnNSTriplet(p, 1);
     XML_SetElementHandler(p, &Reading::start, &Reading::end);

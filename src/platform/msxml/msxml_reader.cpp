@@ -110,14 +110,12 @@ std::string utf8(BSTR text) {
   return win32::toUtf8(std::wstring_view(text, count));
 }
 
-// The body as MSXML takes it, or nothing when it is not UTF-8. The body is
-// UTF-8 whatever its declaration names: its characters reach MSXML already
-// decoded, which is how XML lets the protocol's encoding outweigh the
-// declaration's. A byte-order mark is the encoding's and goes with it. A NUL
-// is no XML character, and a BSTR would end there for the parser.
+// The body as MSXML takes it, or nothing when it is not UTF-8: its
+// characters reach MSXML already decoded. The shared check has taken its
+// byte-order mark away and refused a NUL, where a BSTR would end for the
+// parser, and any declaration of another encoding (xml_declaration.h).
 Bstr bodyText(std::string_view text) {
-  if (text.size() > INT_MAX || text.find('\0') != std::string_view::npos) return nullptr;
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (text.size() > INT_MAX) return nullptr;
   const int length = static_cast<int>(text.size());
   const int units = length == 0 ? 0
                                 : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),

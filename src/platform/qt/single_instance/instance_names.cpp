@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <cerrno>
 #include <cstring>
 
@@ -87,25 +88,43 @@ QString instanceName(const std::string& title) {
 
 InstanceFolder openInstanceFolder() {
   InstanceFolder folder;
+  QStringList refused;
+  // The folder at path, made for the user alone first when `make` says so.
+  const auto take = [&](const QString& path, bool make) {
+    if (make && ::mkdir(QFile::encodeName(path).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+      refused << path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+      return false;
+    }
+    QString why;
+    folder.fd = openOwnFolder(path, why);
+    if (folder.fd < 0) {
+      refused << why;
+      return false;
+    }
+    folder.path = path;
+    return true;
+  };
   // The runtime folder is the user's own and is emptied at log-out.
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (QDir::isAbsolutePath(runtime)) {
-    folder.fd = openOwnFolder(runtime, folder.refused);
-    if (folder.fd >= 0) {
-      folder.path = runtime;
-      return folder;
-    }
+  if (QDir::isAbsolutePath(runtime) && take(runtime, false)) return folder;
+  // Without one, a folder in the user's cache folder, under the home folder,
+  // where no other user can make it first.
+  QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+  const QString home = qEnvironmentVariable("HOME");
+  if (!QDir::isAbsolutePath(cache) && QDir::isAbsolutePath(home)) {
+    cache = home + QStringLiteral("/.cache");
   }
-  // Without one, a folder of the user's own in the temporary folder, which
-  // anyone may write to: made for the user alone, or found so.
+  if (QDir::isAbsolutePath(cache)) {
+    // The base folder as the XDG base directories make it, for the user alone.
+    (void)::mkdir(QFile::encodeName(cache).constData(), S_IRWXU);
+    if (take(cache + QStringLiteral("/zelora-marketwatch"), true)) return folder;
+  }
+  // The last resort, the temporary folder, which anyone may write to: a
+  // folder made there for the user alone, or found so, else none.
   const QString own =
       QDir(QDir::tempPath()).filePath(QStringLiteral("zelora-marketwatch-%1").arg(::geteuid()));
-  if (::mkdir(QFile::encodeName(own).constData(), S_IRWXU) != 0 && errno != EEXIST) {
-    folder.refused = own + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-    return folder;
-  }
-  folder.fd = openOwnFolder(own, folder.refused);
-  if (folder.fd >= 0) folder.path = own;
+  if (take(own, true)) return folder;
+  folder.refused = refused.join(QStringLiteral("; "));
   return folder;
 }
 

@@ -22,10 +22,13 @@ QString instanceName(const std::string& title);
 QString desktopSession();
 
 // The user's own folder for the instance's lock and socket, opened without
-// following a link: the session's runtime folder ($XDG_RUNTIME_DIR), else
-// "zelora-marketwatch-UID" in the temporary folder, created for the user
-// alone. A folder is taken only when it is a folder, not a link, is the
-// user's, and no one else may enter it; otherwise the next one is tried.
+// following a link: the session's runtime folder ($XDG_RUNTIME_DIR); else
+// "zelora-marketwatch" in the user's cache folder ($XDG_CACHE_HOME, else
+// ~/.cache), which another user cannot make first; else, the last resort,
+// "zelora-marketwatch-UID" in the temporary folder. The last two are made
+// for the user alone where missing. A folder is taken only when it is a
+// folder, not a link, is the user's, and no one else may enter it;
+// otherwise the next one is tried.
 struct InstanceFolder {
   int fd = -1;      // open with O_DIRECTORY | O_NOFOLLOW, close-on-exec; -1: none
   QString path;     // for the socket's address
