@@ -434,14 +434,20 @@ std::string logText(const GadgetSession& s) {
   return text;
 }
 
+// The window in its corner with the connecting look, and the configuration
+// the one request so far.
+bool connectingWhileTheConfigurationIsOnItsWay(GadgetSession& s) {
+  return eventually([&] { return placedAt(s, kHome); }) &&
+         eventually([&] { return s.requests().size() == 1; }) && eventually([&] {
+           return s.face()["lblConnectionStatus"].content == "Trying to connect...";
+         });
+}
+
 // A click on a currency while the configuration is on its way belongs to no
 // fetch of the start-up: the whole start-up runs, then the click.
 TEST(FetchOwnersE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheStartup) {
   GadgetSession s({.simulatorArgs = {"--fault", "config=delay=3000"}});
-  ASSERT_TRUE(eventually([&] { return placedAt(s, kHome); })) << s.file("gadget-0.out");
-  ASSERT_TRUE(eventually([&] { return s.requests().size() == 1; }));
-  ASSERT_TRUE(eventually(
-      [&] { return s.face()["lblConnectionStatus"].content == "Trying to connect..."; }));
+  ASSERT_TRUE(connectingWhileTheConfigurationIsOnItsWay(s)) << s.file("gadget-0.out");
   click(s, onFace(s.windowGeometry(), kEurButton), 1);
 
   ASSERT_TRUE(eventually([&] { return showsCurrency(s.face(), "EUR"); }, 15s))
@@ -461,10 +467,7 @@ TEST(FetchOwnersE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheS
 // brings it back.
 TEST(FetchOwnersE2E, TheMinimiseImageWhileTheConfigurationIsOnItsWayHidesAfterTheStartup) {
   GadgetSession s({.simulatorArgs = {"--fault", "config=delay=3000"}});
-  ASSERT_TRUE(eventually([&] { return placedAt(s, kHome); })) << s.file("gadget-0.out");
-  ASSERT_TRUE(eventually([&] { return s.requests().size() == 1; }));
-  ASSERT_TRUE(eventually(
-      [&] { return s.face()["lblConnectionStatus"].content == "Trying to connect..."; }));
+  ASSERT_TRUE(connectingWhileTheConfigurationIsOnItsWay(s)) << s.file("gadget-0.out");
   click(s, onFace(s.windowGeometry(), {117, 14}), 1);  // minimize
   // Shown for as long as the configuration is on its way.
   EXPECT_TRUE(throughout([&] { return !hidden(s) || s.requests().size() > 1; }, 700ms));

@@ -371,17 +371,22 @@ void clickEur(WineSession& s) {
   s.click(g[0] + eur[0], g[1] + eur[1]);
 }
 
+// The window in its corner with the connecting look, and the configuration
+// the one request so far.
+bool connectingWhileTheConfigurationIsOnItsWay(WineSession& s) {
+  return eventually(
+             [&] {
+               return placedAt(s, {home(s)[0], home(s)[1]});
+             },
+             30s) &&
+         eventually([&] { return s.requests().size() == 1; }) && eventually([&] {
+           return s.face()["lblConnectionStatus"].content == "Trying to connect...";
+         });
+}
+
 TEST_P(WineE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheStartup) {
   WineSession s(withScale({.simulatorArgs = {"--fault", "config=delay=3000"}}));
-  ASSERT_TRUE(eventually(
-      [&] {
-        return placedAt(s, {home(s)[0], home(s)[1]});
-      },
-      30s))
-      << s.file("gadget-0.out");
-  ASSERT_TRUE(eventually([&] { return s.requests().size() == 1; }));
-  ASSERT_TRUE(eventually(
-      [&] { return s.face()["lblConnectionStatus"].content == "Trying to connect..."; }));
+  ASSERT_TRUE(connectingWhileTheConfigurationIsOnItsWay(s)) << s.file("gadget-0.out");
   clickEur(s);
 
   ASSERT_TRUE(eventually([&] { return showsCurrency(s.face(), "EUR"); }, 20s))
@@ -401,15 +406,7 @@ TEST_P(WineE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheStartu
 // tray icon brings it back.
 TEST_P(WineE2E, TheMinimiseImageWhileTheConfigurationIsOnItsWayHidesAfterTheStartup) {
   WineSession s(withScale({.simulatorArgs = {"--fault", "config=delay=3000"}}));
-  ASSERT_TRUE(eventually(
-      [&] {
-        return placedAt(s, {home(s)[0], home(s)[1]});
-      },
-      30s))
-      << s.file("gadget-0.out");
-  ASSERT_TRUE(eventually([&] { return s.requests().size() == 1; }));
-  ASSERT_TRUE(eventually(
-      [&] { return s.face()["lblConnectionStatus"].content == "Trying to connect..."; }));
+  ASSERT_TRUE(connectingWhileTheConfigurationIsOnItsWay(s)) << s.file("gadget-0.out");
   const auto g = s.windowGeometry();
   const auto minimize = onFace(s, 117, 14);
   s.click(g[0] + minimize[0], g[1] + minimize[1]);
