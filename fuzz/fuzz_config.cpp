@@ -56,9 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string selectedCurrency = "USD";
   int retries = 0;
 
-  mw::ConfigFile file({access, xmlReader(), messageBox, log,
-                       "http://127.0.0.1:8750/quellam/mwconfig.xml", programFolder, settings,
-                       selectedCurrency, [&] { ++retries; }});
+  mw::ConfigFile file({access,
+                       xmlReader(),
+                       messageBox,
+                       log,
+                       "http://127.0.0.1:8750/quellam/mwconfig.xml",
+                       programFolder,
+                       settings,
+                       selectedCurrency,
+                       [&] { ++retries; },
+                       [] { return false; },
+                       {}});
   bool read = false;
   int completions = 0;
   file.ReadConfigFile([&](bool r) {

@@ -27,7 +27,8 @@ frmVovEredi::frmVovEredi(const Platform& platform, BuildSettings build)
       feedAccess_(p_.internetSettings, *feedTransfer_),
       configFile_(ConfigFile::Context{documentAccess_, p_.xml, p_.messageBox, log_,
                                       build_.configUrl, programFolder_, config_, selectedCurrency_,
-                                      [this] { Form_Load(); }}),
+                                      [this] { Form_Load(); }, [this] { return unloaded_; },
+                                      [this] { unload(); }}),
       notices_(documentAccess_, p_.messageBox, p_.shell, config_, report_,
                versionText(build_.versionMajor, build_.versionMinor, build_.versionRevision)),
       cleanup_(p_.fileSystem, p_.userName, report_),
@@ -105,6 +106,23 @@ void frmVovEredi::startupReturned(int run) noexcept {
   if (const std::optional<Control> held = std::exchange(heldClick_, std::nullopt)) {
     ticker_.onCurrencyClick(*held);
   }
+  // The inputs trap their own failures (under their own names), as when
+  // they come after the start-up.
+  if (const std::function<void()> held = std::exchange(heldMenuInput_, nullptr)) {
+    if (!unloaded_) held();
+  }
+}
+
+void frmVovEredi::startupStepDone(int run) noexcept {
+  if (run == startupRuns_ && --startupStepsOwed_ == 0) startupReturned(run);
+}
+
+void frmVovEredi::needsMenu(std::function<void()> input) {
+  if (startupRunning_) {
+    heldMenuInput_ = std::move(input);
+  } else {
+    input();
+  }
 }
 
 void frmVovEredi::placeAndReadConfiguration(int run) {
@@ -143,9 +161,13 @@ void frmVovEredi::placeAndReadConfiguration(int run) {
 void frmVovEredi::startFeed(int run) {
   createPopupMenu();
   ticker_.setCheckConnectionPeriod(config_.CONNCHKTIME);
-  ticker_.StartQuoteFeed("Form_Load()", [this, run] { startupReturned(run); });
+  // The feed may complete before the show below: the held inputs wait for
+  // both, as they would have waited for the whole sequence.
+  startupStepsOwed_ = 2;
+  ticker_.StartQuoteFeed("Form_Load()", [this, run] { startupStepDone(run); });
   p_.window.show();
   p_.window.repaint();
+  startupStepDone(run);
 }
 
 void frmVovEredi::unload() noexcept {
@@ -154,6 +176,7 @@ void frmVovEredi::unload() noexcept {
   // A fetch of the start-up in flight never completes now.
   documentAccess_.cancel();
   heldClick_.reset();
+  heldMenuInput_ = nullptr;
   ticker_.stop();
   try {
     p_.window.unload();
@@ -164,6 +187,9 @@ void frmVovEredi::unload() noexcept {
 
 void frmVovEredi::activate() noexcept {
   if (unloaded_) return;
+  // Coming to the front is the latest word on the window: a hide held
+  // earlier must not take it away when the start-up returns.
+  heldMenuInput_ = nullptr;
   try {
     // As a click on the tray icon: shown, in front, the menu items to match.
     tray_.restoreStep();
@@ -198,7 +224,7 @@ void frmVovEredi::onClick(Control control) {
       menu_.imgNews_Click();
       break;
     case Control::imgMinimize:
-      tray_.imgMinimize_Click();
+      needsMenu([this] { tray_.imgMinimize_Click(); });
       break;
     case Control::imgClose:
       unload();
@@ -227,10 +253,25 @@ void frmVovEredi::onMouseUp(Control control, std::int16_t button, std::int16_t s
 }
 
 void frmVovEredi::Form_MouseMove(std::int16_t button, std::int16_t shift, float x, float y) {
-  if (!cP_ && TrayState::messageCode(x, p_.window.twipsPerPixelX()) == TrayIcon::kRightButtonUp) {
-    return;  // no menu yet to show
+  if (unloaded_) return;
+  int code = 0;
+  if (!trapped(report_, "Form_MouseMove",
+               [&] { code = TrayState::messageCode(x, p_.window.twipsPerPixelX()); })) {
+    return;
   }
-  if (!unloaded_) tray_.Form_MouseMove(button, shift, x, y);
+  const auto callback = [this, button, shift, x, y] { tray_.Form_MouseMove(button, shift, x, y); };
+  switch (code) {
+    case TrayIcon::kRightButtonUp:
+      if (cP_) callback();  // before the menu exists, nothing
+      break;
+    case TrayIcon::kLeftButtonUp:
+    case TrayIcon::kLeftButtonDoubleClick:
+      needsMenu(callback);
+      break;
+    default:
+      callback();
+      break;
+  }
 }
 
 void frmVovEredi::onDisplayChange() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,8 +82,14 @@ class frmVovEredi final : public WindowEvents {
   void placeAndReadConfiguration(int run);
   void startFeed(int run);
   // The start-up sequence of that run has returned, however it ended: the
-  // input it held is handled now.
+  // inputs it held are handled now.
   void startupReturned(int run) noexcept;
+  // The start-up's last show and its second feed have both come: whichever
+  // is second returns the sequence.
+  void startupStepDone(int run) noexcept;
+  // An input that needs the menu: held while the start-up runs (it builds
+  // the menu only at its end), else run at once.
+  void needsMenu(std::function<void()> input);
   void placeAboveTaskbar();
   void createPopupMenu();
 
@@ -119,6 +126,11 @@ class frmVovEredi final : public WindowEvents {
   // The last currency click made while the start-up ran: the sequence
   // finishes first, as if the click had waited in the event queue.
   std::optional<Control> heldClick_;
+  // The last input that needs the menu (the minimise image, the tray icon's
+  // left click or double click) made while the start-up ran; it is applied
+  // after the held currency click.
+  std::function<void()> heldMenuInput_;
+  int startupStepsOwed_ = 0;  // of the last show and the second feed
   bool trayAdded_ = false;
   bool unloaded_ = false;
   bool configurationUnread_ = false;

@@ -153,6 +153,11 @@ bool ConfigFile::offerRetry() noexcept {
       if (c_.retryStartup) c_.retryStartup();
       return false;
     }
+    if (answer == MessageResult::None || (c_.programEnding && c_.programEnding())) {
+      // A termination is no refusal, whatever the box gave: nothing to log.
+      if (c_.endProgram) c_.endProgram();
+      return false;
+    }
     c_.log.WriteLog(c_.programFolder, "Config File not found: MWConfig.xml", "ERROR: ", "");
   } catch (...) {
     c_.log.WriteLog(c_.programFolder, "ReadConfigFile", describe(std::current_exception()), "0");

@@ -26,6 +26,12 @@ class ConfigFile {
     std::string& selectedCurrency;
     // Runs the start-up sequence again when the user asks for a retry.
     std::function<void()> retryStartup;
+    // Whether the program is being ended: a termination that came while the
+    // dialog waited may close it as if with No.
+    std::function<bool()> programEnding;
+    // Ends the program as a termination does, when the dialog went without
+    // an answer.
+    std::function<void()> endProgram;
   };
 
   explicit ConfigFile(Context context) : c_(std::move(context)) {}
@@ -42,7 +48,8 @@ class ConfigFile {
 
  private:
   void parse(const std::string& body);
-  // The failure dialog: Yes runs the start-up again, No logs. Gives false.
+  // The failure dialog: Yes runs the start-up again, No logs, no answer (a
+  // termination) ends the program without a line. Gives false.
   bool offerRetry() noexcept;
 
   Context c_;

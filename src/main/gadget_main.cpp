@@ -14,6 +14,7 @@
 #include "platform/qt/desktop/qt_tray_icon.h"
 #include "platform/qt/services/qt_message_box.h"
 #include "platform/qt/services/qt_timer.h"
+#include "platform/qt/services/qt_window_thread_post.h"
 #include "platform/qt/window/gadget_widget.h"
 #include "platform/stdfs/std_file_system.h"
 
@@ -34,9 +35,7 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
   QtPopupMenuFactory menus;
   QtMessageBox messageBox;
   // Transfers complete on the window's thread, as queued calls.
-  CurlTransferFactory http([](std::function<void()> task) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-  });
+  CurlTransferFactory http(postToWindowThread);
   if (transfer.timeout) http.setLongestTimeout(*transfer.timeout);
   if (!transfer.certificateAuthority.empty()) {
     http.setCertificateAuthority(transfer.certificateAuthority);

@@ -89,8 +89,10 @@ class ConfigFileTest : public ::testing::Test {
   ConfigSettings settings;
   std::string selected;
   int retries = 0;
-  ConfigFile config{
-      {access, xml, box, log, kUrl, "/opt/mw", settings, selected, [this] { ++retries; }}};
+  bool ending = false;
+  int ends = 0;
+  ConfigFile config{{access, xml, box, log, kUrl, "/opt/mw", settings, selected,
+                     [this] { ++retries; }, [this] { return ending; }, [this] { ++ends; }}};
 };
 
 TEST_F(ConfigFileTest, ReadsAllSeventeenElements) {
@@ -287,7 +289,31 @@ TEST_F(ConfigFileTest, YesRunsTheStartUpAgainAndReadsNothing) {
   box.answers = {MessageResult::Yes};
   EXPECT_FALSE(read(""));
   EXPECT_EQ(retries, 1);
+  EXPECT_EQ(ends, 0);
   EXPECT_EQ(logText(), "");
+}
+
+// A dialog that a termination ends is no refusal: whether the box went
+// without an answer or closed as if with No while the program was being
+// ended, no line, no retry, and the program ends.
+TEST_F(ConfigFileTest, ADialogEndedByATerminationIsNoRefusal) {
+  for (const auto& [answer, terminated] :
+       {std::pair{MessageResult::None, false}, std::pair{MessageResult::No, true}}) {
+    fs.files.clear();
+    box.shown.clear();
+    ends = 0;
+    ending = false;
+    box.answers = {answer};
+    box.onShow = [&, terminated = terminated](const FakeMessageBox::Shown&) {
+      ending = terminated;
+    };
+    http.answer(kUrl, FakeHttp::Failed{"Couldn't connect to server"});
+    EXPECT_FALSE(readConfigFile());
+    EXPECT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(retries, 0);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(logText(), "09:05:07  : ReadConfigFile : Couldn't connect to server : Exception\r\n");
+  }
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/gadget_menu.h"
 #include "fakes/fake_face.h"
@@ -14,6 +17,8 @@
 #include "fakes/fake_services.h"
 #include "fakes/fake_window.h"
 #include "fakes/memory_file_system.h"
+#include "platform/callback_barrier.h"
+#include "platform/failure.h"
 #include "platform/menu_cases.h"
 #include "platform/qt/desktop/icons16.h"
 #include "support/error_log.h"
@@ -208,6 +213,30 @@ TEST_F(QtPopupMenuTest, TheHandlerMayDestroyTheMenuObject) {
   EXPECT_EQ(clicks, std::vector<std::int32_t>{1});
   QApplication::processEvents();
   EXPECT_TRUE(watch.isNull()) << "the menu went with its object";
+}
+
+// A failure that escapes the handler ends at the one barrier, as the log's
+// line under the menu's name; the menu goes on to take the next click.
+TEST_F(QtPopupMenuTest, AFailureOutOfTheHandlerIsReportedAndTheMenuGoesOn) {
+  menu->AddItem("E&xit", "", 0, 0, -1, 0, true, "close");
+  std::vector<std::string> reported;
+  const UncaughtReportScope scope([&](const std::string& where, const std::string& what) {
+    reported.push_back(where + " : " + what);
+  });
+  bool fail = true;
+  menu->setClickHandler([&](std::int32_t item) {
+    if (std::exchange(fail, false)) throw Failure("Object variable or With block variable not set");
+    clicks.push_back(item);
+  });
+  for (int round = 0; round < 2; ++round) {
+    QMenu* shown = show();
+    ASSERT_NE(shown, nullptr);
+    click(shown, actionNamed(shown, "E&xit"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fail && (round == 0 || !clicks.empty()); }));
+  }
+  EXPECT_EQ(reported, std::vector<std::string>{
+                          "popup menu : Object variable or With block variable not set"});
+  EXPECT_EQ(clicks, std::vector<std::int32_t>{1});
 }
 
 TEST_F(QtPopupMenuTest, AClickQueuedForAnObjectThatIsGoneIsDropped) {

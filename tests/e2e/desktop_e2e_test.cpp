@@ -434,14 +434,20 @@ std::string logText(const GadgetSession& s) {
   return text;
 }
 
+// The window in its corner with the connecting look, and the configuration
+// the one request so far.
+bool connectingWhileTheConfigurationIsOnItsWay(GadgetSession& s) {
+  return eventually([&] { return placedAt(s, kHome); }) &&
+         eventually([&] { return s.requests().size() == 1; }) && eventually([&] {
+           return s.face()["lblConnectionStatus"].content == "Trying to connect...";
+         });
+}
+
 // A click on a currency while the configuration is on its way belongs to no
 // fetch of the start-up: the whole start-up runs, then the click.
 TEST(FetchOwnersE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheStartup) {
   GadgetSession s({.simulatorArgs = {"--fault", "config=delay=3000"}});
-  ASSERT_TRUE(eventually([&] { return placedAt(s, kHome); })) << s.file("gadget-0.out");
-  ASSERT_TRUE(eventually([&] { return s.requests().size() == 1; }));
-  ASSERT_TRUE(eventually(
-      [&] { return s.face()["lblConnectionStatus"].content == "Trying to connect..."; }));
+  ASSERT_TRUE(connectingWhileTheConfigurationIsOnItsWay(s)) << s.file("gadget-0.out");
   click(s, onFace(s.windowGeometry(), kEurButton), 1);
 
   ASSERT_TRUE(eventually([&] { return showsCurrency(s.face(), "EUR"); }, 15s))
@@ -453,6 +459,27 @@ TEST(FetchOwnersE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheS
   EXPECT_EQ(menuOpenedBy(s, onFace(s.windowGeometry(), kBackground)).size(), 1u)
       << windowsOnShow(s);
   key(s, "Escape");
+}
+
+// The minimise image clicked while the configuration is on its way needs the
+// menu, which the start-up builds at its end: it is held, and the window
+// hides once the start-up has finished, with nothing logged; the tray icon
+// brings it back.
+TEST(FetchOwnersE2E, TheMinimiseImageWhileTheConfigurationIsOnItsWayHidesAfterTheStartup) {
+  GadgetSession s({.simulatorArgs = {"--fault", "config=delay=3000"}});
+  ASSERT_TRUE(connectingWhileTheConfigurationIsOnItsWay(s)) << s.file("gadget-0.out");
+  click(s, onFace(s.windowGeometry(), {117, 14}), 1);  // minimize
+  // Shown for as long as the configuration is on its way.
+  EXPECT_TRUE(throughout([&] { return !hidden(s) || s.requests().size() > 1; }, 700ms));
+
+  ASSERT_TRUE(eventually([&] { return feedRequests(s) >= 2 && connected(s.face()); }, 15s))
+      << s.file("gadget-0.out");
+  ASSERT_TRUE(eventually([&] { return hidden(s); }));
+  EXPECT_TRUE(throughout([&] { return hidden(s); }, 1s));
+  EXPECT_EQ(logText(s), "");
+
+  click(s, theTrayIcon(s).centre(), 1);
+  EXPECT_TRUE(eventually([&] { return s.face().windowVisible && placedAt(s, kHome); }));
 }
 
 // A quote must not look live for long when it is not: a feed fetch that

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <optional>
 #include <set>
 
 #include "e2e/gadget_session.h"
@@ -133,6 +136,25 @@ TEST(StartupE2E, UnreadableConfigurationShowsTheRetryDialogAndEndsOnNo) {
     }
   }
   EXPECT_TRUE(logged);
+}
+
+// A termination while the dialog waits is no answer: the gadget ends as any
+// termination ends it, with exit code 0 and no refusal line.
+TEST(StartupE2E, TerminationDuringTheRetryDialogIsNoAnswer) {
+  GadgetSession s({.simulatorArgs = {"--fault", "config=status503"}});
+  ASSERT_TRUE(eventually([&] { return !s.windowId("Corvane Stock Exchange Ltd.").empty(); }))
+      << s.file("gadget-0.out");
+  const std::optional<int> status = s.gadget().signalAndWait(SIGTERM);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(s.dir())) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("AppLog_", 0) == 0) log += s.file(name);
+  }
+  // The failed fetch, and nothing after it.
+  EXPECT_NE(log.find(" : ReadConfigFile : HTTP 503"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Config File not found"), std::string::npos) << log;
 }
 
 TEST(StartupE2E, SecondStartActivatesTheFirstAndEnds) {

@@ -223,16 +223,20 @@ TEST_F(StartupTest, TheSequenceGoesOnFromEachCompletionAndTheWindowAnswersMeanwh
 // What the user or the system does while the start-up waits for one of its
 // fetches. Each fetch belongs to the step that asked for it: no input cuts
 // the start-up short, except those that end the program; a currency click
-// is held until the sequence has started the feed, then handled as a click.
+// and an input that needs the menu (the minimise image, the tray icon's left
+// click and double click) are held until the sequence has returned, then
+// handled as the click they were.
 enum class Input {
-  currencyClick,   // EUR on the face
-  closeImage,      // the close image
-  menuExit,        // a right-click on the tray icon, then the menu's Exit if a menu shows
-  termination,     // the system asks the program to end (a signal, logoff)
-  drag,            // the face dragged 150 pixels to the left
-  minimiseImage,   // the minimise image
-  charts,          // the chart button
-  rightClickFace,  // a right-click on the face
+  currencyClick,    // EUR on the face
+  closeImage,       // the close image
+  menuExit,         // a right-click on the tray icon, then the menu's Exit if a menu shows
+  termination,      // the system asks the program to end (a signal, logoff)
+  drag,             // the face dragged 150 pixels to the left
+  minimiseImage,    // the minimise image
+  charts,           // the chart button
+  rightClickFace,   // a right-click on the face
+  trayClick,        // a left click on the tray icon
+  trayDoubleClick,  // a double click on the tray icon
 };
 
 struct InputCase {
@@ -249,6 +253,8 @@ const InputCase kInputs[] = {
     {"the minimise image", Input::minimiseImage},
     {"the chart button", Input::charts},
     {"a right-click on the face", Input::rightClickFace},
+    {"a left click on the tray icon", Input::trayClick},
+    {"a double click on the tray icon", Input::trayDoubleClick},
 };
 
 // The start-up's fetches in order: the configuration, the message, the
@@ -256,10 +262,10 @@ const InputCase kInputs[] = {
 const char* const kStartupSteps[] = {"the configuration", "the message", "the version",
                                      "the default currency's feed", "the second feed"};
 
-class StartupInputTest : public StartupTest,
-                         public ::testing::WithParamInterface<std::tuple<InputCase, int>> {
+class StartupInputs : public StartupTest {
  protected:
   static constexpr const char* kFeed = "http://exchange.test/feed?app=kovap&cur=";
+  static constexpr int kLeftButtonDown = 513;  // no action of its own
 
   void give(Input input) {
     switch (input) {
@@ -292,8 +298,19 @@ class StartupInputTest : public StartupTest,
       case Input::rightClickFace:
         frm->onMouseDown(Control::imgBG, 2, 0, 300, 120);
         break;
+      case Input::trayClick:
+        trayMessage(TrayIcon::kLeftButtonUp);
+        break;
+      case Input::trayDoubleClick:
+        // What the system sends for a double click.
+        for (int code : {kLeftButtonDown, TrayIcon::kLeftButtonUp, TrayIcon::kLeftButtonDoubleClick,
+                         TrayIcon::kLeftButtonUp}) {
+          trayMessage(code);
+        }
+        break;
     }
   }
+  void trayMessage(int code) { frm->Form_MouseMove(0, 0, static_cast<float>(code * 15), 0); }
   std::vector<std::string> urls() const {
     std::vector<std::string> out;
     for (const auto& r : p.http.requests) out.push_back(r.url);
@@ -306,6 +323,9 @@ class StartupInputTest : public StartupTest,
     return n;
   }
 };
+
+class StartupInputTest : public StartupInputs,
+                         public ::testing::WithParamInterface<std::tuple<InputCase, int>> {};
 
 TEST_P(StartupInputTest, InputDuringAStartupFetch) {
   const auto& [input, step] = GetParam();
@@ -358,11 +378,15 @@ TEST_P(StartupInputTest, InputDuringAStartupFetch) {
   EXPECT_TRUE(refresh.running());
   EXPECT_EQ(refresh.interval(), 3000);
 
-  // The input's own effect.
+  // The input's own effect, as if it had waited for the whole sequence: the
+  // minimise image hides the window the start-up showed, with the menu's
+  // items to match; the tray icon's clicks leave it shown.
   EXPECT_FLOAT_EQ(p.window.left, input.input == Input::drag ? 13110.0f - 150.0f : 13110.0f);
-  // Before the menu exists the minimise image can only bring its failure to
-  // the log, and the end of the start-up shows the window again.
-  EXPECT_EQ(p.window.visible, !(input.input == Input::minimiseImage && menuBuilt));
+  const bool hides = input.input == Input::minimiseImage;
+  EXPECT_EQ(p.window.visible, !hides);
+  EXPECT_EQ(p.menus.created.at(0)->byKey("restore").enabled, hides);
+  EXPECT_EQ(p.menus.created.at(0)->byKey("minimize").enabled, !hides);
+  EXPECT_EQ(programLog(), "");
   const int expectedShowings =
       (input.input == Input::rightClickFace || input.input == Input::menuExit) && menuBuilt ? 1 : 0;
   EXPECT_EQ(menuShowings(), expectedShowings);
@@ -384,6 +408,76 @@ INSTANTIATE_TEST_SUITE_P(EachInputAtEachStep, StartupInputTest,
                            }
                            return name + "_during_" + std::to_string(std::get<1>(param.param));
                          });
+
+// Of the held inputs that need the menu the last one counts, wherever in the
+// start-up each came; a currency click keeps a slot of its own, handled
+// first. A later start brings the window to the front at once, and a hide
+// held before it is dropped.
+struct HeldInputsCase {
+  const char* name;
+  std::vector<Input> inputs;  // one during each of the first fetches
+  bool activated;             // a later start after the inputs
+  bool visible;
+  const char* currency;
+};
+
+const HeldInputsCase kHeldInputs[] = {
+    {"minimise_then_the_tray_icon", {Input::minimiseImage, Input::trayClick}, false, true, "USD"},
+    {"the_tray_icon_then_minimise",
+     {Input::trayDoubleClick, Input::minimiseImage},
+     false,
+     false,
+     "USD"},
+    {"minimise_and_a_currency", {Input::minimiseImage, Input::currencyClick}, false, false, "EUR"},
+    {"a_currency_and_minimise", {Input::currencyClick, Input::minimiseImage}, false, false, "EUR"},
+    {"minimise_then_a_later_start", {Input::minimiseImage}, true, true, "USD"},
+};
+
+class HeldInputsTest : public StartupInputs,
+                       public ::testing::WithParamInterface<HeldInputsCase> {};
+
+TEST_P(HeldInputsTest, TheLastMenuInputWinsBesideTheCurrencyClick) {
+  const HeldInputsCase& c = GetParam();
+  p.http.answer(kConfigUrl, configDocument());
+  p.http.holdCompletions = true;
+  start();
+  for (Input input : c.inputs) {
+    give(input);
+    p.http.complete();
+  }
+  if (c.activated) {
+    frm->activate();
+    EXPECT_TRUE(p.window.visible);
+  }
+  while (p.http.waiting()) p.http.complete();
+  EXPECT_EQ(p.window.visible, c.visible);
+  EXPECT_EQ(p.menus.created.at(0)->byKey("restore").enabled, !c.visible);
+  EXPECT_EQ(p.menus.created.at(0)->byKey("minimize").enabled, c.visible);
+  EXPECT_EQ(p.face.at(Control::lblFooterDate).caption, std::string("(") + c.currency + "INR)");
+  EXPECT_EQ(p.window.unloads, 0);
+  EXPECT_EQ(programLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, HeldInputsTest, ::testing::ValuesIn(kHeldInputs),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A start-up that stalls before the menu exists still returns: a minimise
+// held until then fails as it would have after the start-up, with the line
+// of its own name, and the window stays shown.
+TEST_F(StartupInputs, AMinimiseHeldThroughAStartupThatStallsIsLoggedUnderItsOwnName) {
+  p.menus.fail = true;
+  p.http.answer(kConfigUrl, configDocument());
+  p.http.holdCompletions = true;
+  start();
+  give(Input::minimiseImage);
+  while (p.http.waiting()) p.http.complete();
+  ASSERT_EQ(frm->menu(), nullptr);
+  EXPECT_TRUE(p.window.visible);
+  EXPECT_EQ(programLog(),
+            "09:05:07  : Form_Load() : ActiveX component can't create object : Exception\r\n"
+            "09:05:07  : imgMinimize_Click : Object variable or With block variable not set : "
+            "Exception\r\n");
+}
 
 // A held click meets the look that the start-up ended in: behind the error
 // look the buttons are disabled and the click does nothing.
@@ -452,6 +546,29 @@ TEST_F(StartupTest, RetryThatFailsAgainEndsOnTheUsersNo) {
   EXPECT_EQ(p.window.unloads, 1);
   EXPECT_EQ(p.tray.adds, 1);
   EXPECT_EQ(programLog(), "09:05:07  : Config File not found: MWConfig.xml : ERROR:  : \r\n");
+}
+
+// A termination while the retry dialog waits ends the program as any
+// termination does: no refusal line, not counted as a configuration unread.
+// It reaches the window first and closes the box as if with No (Linux), or
+// the box goes without an answer first (Windows).
+TEST_F(StartupTest, TerminationDuringTheRetryDialogIsNoAnswer) {
+  for (const bool windowFirst : {true, false}) {
+    SCOPED_TRACE(windowFirst ? "the window first" : "the box first");
+    p.fileSystem.files.clear();
+    p.window.unloads = 0;
+    p.http.answer(kConfigUrl, std::string(""));
+    p.messageBox.answers = {windowFirst ? MessageResult::No : MessageResult::None};
+    p.messageBox.onShow = [&](const test::FakeMessageBox::Shown&) {
+      if (windowFirst) frm->unload();
+    };
+    start();
+    EXPECT_EQ(p.window.unloads, 1);
+    EXPECT_FALSE(p.tray.present);
+    EXPECT_FALSE(frm->configurationUnread());
+    EXPECT_EQ(requestsFor(kConfigUrl), windowFirst ? 1 : 2);
+    EXPECT_EQ(programLog(), "");
+  }
 }
 
 TEST_F(StartupTest, TaskbarArithmeticOverflowStopsTheSequence) {

@@ -11,6 +11,7 @@
 
 #include "platform/message_text_cases.h"
 #include "platform/win32/support/text.h"
+#include "platform/win32/support/wine.h"
 
 namespace mw::win32 {
 namespace {
@@ -98,12 +99,12 @@ void CALLBACK closeWithNo(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 MessageResult showAndAnswer(Win32MessageBox& box, const std::string& text, const std::string& title,
-                            MessageButtons buttons, MessageIcon icon, WPARAM command,
-                            SeenBox& seen) {
+                            MessageButtons buttons, MessageIcon icon, WPARAM command, SeenBox& seen,
+                            UINT message = WM_COMMAND) {
   std::function<void()> answer = [&] {
     const HWND open = openBox();
     seen = read(open);
-    if (open) PostMessageW(open, WM_COMMAND, command, 0);
+    if (open) PostMessageW(open, message, command, 0);
   };
   pendingAction = &answer;
   SetTimer(nullptr, 0, 200, &runPendingAction);
@@ -155,6 +156,32 @@ TEST(Win32MessageBoxTest, ShowsTheButtonsAndIconAskedForAndGivesTheAnswer) {
     EXPECT_EQ(seen.defaultButton, c.shownButtons.front()) << c.name << ": Yes is the default";
     EXPECT_EQ(seen.hasIcon, c.withIcon) << c.name;
   }
+}
+
+// A Yes/No box that goes without a button pressed, because the program is
+// being ended, gives no answer: closed as "End task" closes it under Wine
+// (Windows' own Yes/No box ignores the close), or its loop ended by the
+// program's quit (which stays posted for the program's loop).
+TEST(Win32MessageBoxTest, ABoxEndedByTheProgramsEndIsNoAnswer) {
+  Win32MessageBox box;
+  if (underWine()) {
+    SeenBox seen;
+    EXPECT_EQ(showAndAnswer(box, "Text", "Title", MessageButtons::YesNo, MessageIcon::None, 0, seen,
+                            WM_CLOSE),
+              MessageResult::None);
+    EXPECT_TRUE(seen.found);
+  }
+
+  std::function<void()> quit = [] { PostQuitMessage(3); };
+  pendingAction = &quit;
+  SetTimer(nullptr, 0, 200, &runPendingAction);
+  const MessageResult result = box.show("Text", "Title", MessageButtons::YesNo, MessageIcon::None);
+  pendingAction = nullptr;
+  MSG left{};
+  const bool quitLeft = PeekMessageW(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+  EXPECT_EQ(result, MessageResult::None);
+  EXPECT_TRUE(quitLeft);
+  EXPECT_EQ(left.wParam, 3u);
 }
 
 TEST(Win32MessageBoxTest, ShowsTitleAndTextExactlyAsPlainText) {

@@ -371,17 +371,22 @@ void clickEur(WineSession& s) {
   s.click(g[0] + eur[0], g[1] + eur[1]);
 }
 
+// The window in its corner with the connecting look, and the configuration
+// the one request so far.
+bool connectingWhileTheConfigurationIsOnItsWay(WineSession& s) {
+  return eventually(
+             [&] {
+               return placedAt(s, {home(s)[0], home(s)[1]});
+             },
+             30s) &&
+         eventually([&] { return s.requests().size() == 1; }) && eventually([&] {
+           return s.face()["lblConnectionStatus"].content == "Trying to connect...";
+         });
+}
+
 TEST_P(WineE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheStartup) {
   WineSession s(withScale({.simulatorArgs = {"--fault", "config=delay=3000"}}));
-  ASSERT_TRUE(eventually(
-      [&] {
-        return placedAt(s, {home(s)[0], home(s)[1]});
-      },
-      30s))
-      << s.file("gadget-0.out");
-  ASSERT_TRUE(eventually([&] { return s.requests().size() == 1; }));
-  ASSERT_TRUE(eventually(
-      [&] { return s.face()["lblConnectionStatus"].content == "Trying to connect..."; }));
+  ASSERT_TRUE(connectingWhileTheConfigurationIsOnItsWay(s)) << s.file("gadget-0.out");
   clickEur(s);
 
   ASSERT_TRUE(eventually([&] { return showsCurrency(s.face(), "EUR"); }, 20s))
@@ -394,6 +399,50 @@ TEST_P(WineE2E, ACurrencyClickWhileTheConfigurationIsOnItsWayComesAfterTheStartu
   s.click(g[0] + background(s)[0], g[1] + background(s)[1], 3);
   EXPECT_EQ(openMenus(s, 1).size(), 1u);
   key(s, "Escape");
+}
+
+// The minimise image while the configuration is on its way is held until
+// the start-up has finished, then hides the window, with nothing logged; the
+// tray icon brings it back.
+TEST_P(WineE2E, TheMinimiseImageWhileTheConfigurationIsOnItsWayHidesAfterTheStartup) {
+  WineSession s(withScale({.simulatorArgs = {"--fault", "config=delay=3000"}}));
+  ASSERT_TRUE(connectingWhileTheConfigurationIsOnItsWay(s)) << s.file("gadget-0.out");
+  const auto g = s.windowGeometry();
+  const auto minimize = onFace(s, 117, 14);
+  s.click(g[0] + minimize[0], g[1] + minimize[1]);
+  EXPECT_TRUE(throughout([&] { return s.face().windowVisible || s.requests().size() > 1; }, 700ms));
+
+  ASSERT_TRUE(eventually([&] { return feedRequestsFor(s, "USD").size() >= 2; }, 20s))
+      << s.file("gadget-0.out");
+  ASSERT_TRUE(eventually([&] { return !s.face().windowVisible; }));
+  EXPECT_TRUE(throughout([&] { return !s.face().windowVisible; }, 1s));
+  for (const std::string& name : logNames(s)) EXPECT_EQ(s.file(name), "") << name;
+
+  const Box icon = theTrayIcon(s);
+  ASSERT_FALSE(icon.id.empty()) << "no icon in the panel";
+  s.click(icon.centre()[0], icon.centre()[1]);
+  EXPECT_TRUE(eventually([&] {
+    return s.face().windowVisible && placedAt(s, {home(s)[0], home(s)[1]});
+  }));
+}
+
+// "End task" while the configuration's retry dialog waits is no answer: the
+// program ends as any termination ends it, with exit code 0 and no refusal
+// line.
+TEST_P(WineE2E, TerminationDuringTheRetryDialogIsNoAnswer) {
+  WineSession s(withScale({.simulatorArgs = {"--fault", "config=status503"}}));
+  ASSERT_TRUE(eventually(
+      [&] { return !s.x().run("xdotool search --name 'Corvane Stock Exchange Ltd.'").empty(); },
+      30s))
+      << s.file("gadget-0.out");
+  s.taskkill();
+  int status = -1;
+  ASSERT_TRUE(eventually([&] { return s.gadget().exited(&status); }, 10s));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::string log;
+  for (const std::string& name : logNames(s)) log += s.file(name);
+  EXPECT_NE(log.find(" : ReadConfigFile : HTTP 503"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Config File not found"), std::string::npos) << log;
 }
 
 TEST_P(WineE2E, AStalledFeedShowsTheErrorLookWithinSixteenSecondsAndRecovers) {

@@ -96,6 +96,8 @@ class WineSession : public GadgetDesktop {
 
   // Runs Wine's reg with the arguments, in the session's prefix.
   void reg(const std::string& arguments) const { run(wineProgram("wine") + " reg " + arguments); }
+  // Asks the program to end as "End task" does: WM_CLOSE to its windows.
+  void taskkill() const { run(wineProgram("wine") + " taskkill /im zelora-marketwatch.exe"); }
 
   // Wine's drive Z: is the root of the file system.
   static std::string windowsPath(const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 
+#include "platform/callback_barrier.h"
 #include "platform/failure.h"
 #include "platform/qt/desktop/icons16.h"
 
@@ -121,9 +122,10 @@ void QtPopupMenu::deliverClick(const std::weak_ptr<Shared>& weakShared,
         if (!shared || !item) return;  // the object went before the click
         const std::int32_t index = shared->items.indexOf(item.get());
         if (index == 0) return;  // no longer in the current set
-        // A copy runs, so that the handler may release this object.
+        // A copy runs, so that the handler may release this object. The
+        // logic traps its own failures; none may cross the event loop.
         const std::function<void(std::int32_t)> handler = shared->handler;
-        if (handler) handler(index);
+        if (handler) barrier("popup menu", [&] { handler(index); });
       },
       Qt::QueuedConnection);
 }

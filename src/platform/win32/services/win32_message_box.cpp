@@ -110,10 +110,19 @@ MessageResult Win32MessageBox::show(const std::string& text, const std::string& 
   const std::wstring shown = shownText(text, owner);
   const std::wstring caption = toUtf16(title);
   const int answer = MessageBoxW(owner, shown.c_str(), caption.c_str(), style(buttons, icon));
-  if (answer == 0) throw Failure("Cannot show a message box: " + describeError(GetLastError()));
+  // A quit that reaches the box's loop ends it with nothing, and the dialog
+  // manager posts the quit again for the program's own loop.
+  MSG quit{};
+  const bool quitting = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+  if (answer == 0 && !quitting) {
+    throw Failure("Cannot show a message box: " + describeError(GetLastError()));
+  }
   if (buttons == MessageButtons::Ok) return MessageResult::Ok;
-  // Closing a Yes/No box any other way answers No, its escape button.
-  return answer == IDYES ? MessageResult::Yes : MessageResult::No;
+  // A Yes/No box has no close of its own: it ends otherwise only when the
+  // program is asked to end ("End task" closes it under Wine, a quit ends
+  // its loop), which is no answer.
+  if (answer == IDYES) return MessageResult::Yes;
+  return answer == IDNO ? MessageResult::No : MessageResult::None;
 }
 
 }  // namespace mw::win32
