@@ -35,7 +35,7 @@ struct TransferCase {
   std::string address;
   Expect expect = Expect::anyFailure;
   // "{url}" stands for the fetched address.
-  std::string text;
+  std::string text{};
   std::size_t size = 0;
   // 0: the transfer's own time-out.
   std::chrono::milliseconds timeout{0};
@@ -118,6 +118,12 @@ inline std::vector<TransferCase> transferCases() {
   using std::chrono::milliseconds;
   const std::string feed = "{sim}/quellam/marketwatch?app=kovap&cur=USD";
   const std::string version = "{sim}/quellam/version.txt";
+  const std::string kWineEndsChunks =
+      "Wine's WinHTTP ends a chunked body quietly where the connection closes or a chunk size is "
+      "no number, before the binding could tell";
+  const std::string kWineCutsLongLines =
+      "Wine's WinHTTP cuts a long header line short and drops the rest, whatever the limit set, "
+      "before the binding reads it";
   return {
       {"the configuration document", "", "{sim}/quellam/mwconfig.xml", E::bodyHas, "<MWURL>"},
       {"the feed", "", feed, E::bodyHas, "#"},
@@ -277,40 +283,75 @@ inline std::vector<TransferCase> transferCases() {
       // A body is complete when its framing says so: a chunked one ends with
       // its last, empty chunk, and a chunk's size is a hexadecimal number.
       {"a chunked body whole", "fault?doc=version&kind=raw=chunked", version, E::bodyHas, "$$"},
-      {"a chunked body cut inside a chunk", "fault?doc=version&kind=raw=chunk-cut", version,
-       E::anyFailure, ""},
-      {"a chunked body without its last chunk", "fault?doc=version&kind=raw=chunk-no-end", version,
-       E::anyFailure, ""},
-      {"a chunk size of zz", "fault?doc=version&kind=raw=chunk-size-zz", version, E::anyFailure,
-       ""},
+      {.name = "a chunked body cut inside a chunk",
+       .setup = "fault?doc=version&kind=raw=chunk-cut",
+       .address = version,
+       .expect = E::anyFailure,
+       .wineDiffers = kWineEndsChunks},
+      {.name = "a chunked body without its last chunk",
+       .setup = "fault?doc=version&kind=raw=chunk-no-end",
+       .address = version,
+       .expect = E::anyFailure,
+       .wineDiffers = kWineEndsChunks},
+      {.name = "a chunk size of zz",
+       .setup = "fault?doc=version&kind=raw=chunk-size-zz",
+       .address = version,
+       .expect = E::anyFailure,
+       .wineDiffers = kWineEndsChunks},
       {"a chunk size beyond 64 bits", "fault?doc=version&kind=raw=chunk-size-huge", version,
        E::anyFailure, ""},
 
       // The head of an answer: what servers send is taken, what is malformed
       // fails with the same words from both bindings.
-      {"a status line without a reason phrase", "fault?doc=version&kind=raw=no-reason", version,
-       E::bodyHas, "$$"},
-      {"100 Continue before the answer", "fault?doc=version&kind=raw=continue", version, E::bodyHas,
-       "$$"},
-      {"a status that is no number", "fault?doc=version&kind=raw=status-abc", version, E::failureIs,
-       "The response from {url} has an invalid status line"},
-      {"a status below 100", "fault?doc=version&kind=raw=status-099", version, E::failureIs,
+      {.name = "a status line without a reason phrase",
+       .setup = "fault?doc=version&kind=raw=no-reason",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "$$",
+       .wineDiffers = "Wine's WinHTTP refuses a status line without a reason phrase"},
+      {.name = "100 Continue before the answer",
+       .setup = "fault?doc=version&kind=raw=continue",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "$$",
+       .wineDiffers = "Wine's WinHTTP refuses an interim 100 answer before the final one"},
+      // WinHTTP may refuse a status line itself, and adds its error's number.
+      {"a status that is no number", "fault?doc=version&kind=raw=status-abc", version,
+       E::failureHas, "The response from {url} has an invalid status line"},
+      {"a status below 100", "fault?doc=version&kind=raw=status-099", version, E::failureHas,
        "The response from {url} has an invalid status line"},
       {"a header line without a colon", "fault?doc=version&kind=raw=no-colon", version,
        E::failureIs, "The response from {url} has a malformed header line"},
-      {"a NUL in a header line", "fault?doc=version&kind=raw=nul-in-header", version, E::failureIs,
-       "The response from {url} has a malformed header line"},
+      {.name = "a NUL in a header line",
+       .setup = "fault?doc=version&kind=raw=nul-in-header",
+       .address = version,
+       .expect = E::failureIs,
+       .text = "The response from {url} has a malformed header line",
+       .wineDiffers =
+           "Wine's WinHTTP cuts the header's value at the NUL before the binding reads it"},
       {"two Content-Length headers that differ", "fault?doc=version&kind=raw=two-lengths", version,
        E::failureIs, "The response from {url} has conflicting Content-Length headers"},
       {"two Content-Length headers that agree", "fault?doc=version&kind=raw=two-equal-lengths",
        version, E::bodyHas, "$$"},
       // The 64 KiB limit holds for one long line as for many short ones.
-      {"one header line of 65 KiB", "fault?doc=version&kind=long-header=65", version, E::failureIs,
-       "The headers of the response from {url} are larger than 64 KiB"},
-      {"one header line of 200 KiB", "fault?doc=version&kind=long-header=200", version,
-       E::failureIs, "The headers of the response from {url} are larger than 64 KiB"},
-      {"one header line of 4 MiB", "fault?doc=version&kind=long-header=4096", version, E::failureIs,
-       "The headers of the response from {url} are larger than 64 KiB"},
+      {.name = "one header line of 65 KiB",
+       .setup = "fault?doc=version&kind=long-header=65",
+       .address = version,
+       .expect = E::failureIs,
+       .text = "The headers of the response from {url} are larger than 64 KiB",
+       .wineDiffers = kWineCutsLongLines},
+      {.name = "one header line of 200 KiB",
+       .setup = "fault?doc=version&kind=long-header=200",
+       .address = version,
+       .expect = E::failureIs,
+       .text = "The headers of the response from {url} are larger than 64 KiB",
+       .wineDiffers = kWineCutsLongLines},
+      {.name = "one header line of 4 MiB",
+       .setup = "fault?doc=version&kind=long-header=4096",
+       .address = version,
+       .expect = E::failureIs,
+       .text = "The headers of the response from {url} are larger than 64 KiB",
+       .wineDiffers = kWineCutsLongLines},
 
       {"a port nothing listens on", "", "{closed}/quellam/mwconfig.xml", E::failureHas, "onnect"},
       {"an address that is neither http nor https", "", "file:///etc/passwd", E::failureHas,
