@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cctype>
 #include <string>
 #include <string_view>
 
 #include "platform/address_resolution.h"
 #include "platform/http_transfer.h"
+#include "platform/shell.h"
 
 namespace mw {
 
@@ -18,16 +18,9 @@ inline bool isFollowedRedirect(long status) {
          status == 308;
 }
 
-// The scheme of an address ("file" of "file:///x"), lowered; "" when it has none.
-inline std::string schemeOf(std::string_view url) {
-  std::string scheme = splitAddress(url).scheme.value_or("");
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return scheme;
-}
-
 // Why an address cannot be fetched for its scheme; "" when it can.
 inline std::string schemeFailure(std::string_view url) {
-  const std::string scheme = schemeOf(url);
+  const std::string scheme = addressScheme(std::string(url));
   if (scheme == "http" || scheme == "https") return "";
   if (scheme.empty()) return "The address " + std::string(url) + " names no protocol";
   return "Protocol \"" + scheme + "\" not supported";
