@@ -63,14 +63,19 @@ class ResponseHeadCheck {
   // The next line of the head; "" while all is well, else the failure.
   std::string line(std::string_view text) {
     using namespace response_head_detail;
+    // Trailers of a chunked body come after the final head: not this check's.
+    if (headDone_) return "";
     if (expectStatus_) {
-      if (!statusCodeOf(text)) return failure(kInvalidStatus);
+      const std::optional<int> status = statusCodeOf(text);
+      if (!status) return failure(kInvalidStatus);
       expectStatus_ = false;
+      interim_ = *status < 200;
       contentLength_.reset();
       return "";
     }
     if (text.empty()) {  // the end of this answer's head; an interim one has another after it
-      expectStatus_ = true;
+      expectStatus_ = interim_;
+      headDone_ = !interim_;
       return "";
     }
     if (text.find('\0') != std::string_view::npos) return failure(kMalformedLine);
@@ -134,6 +139,8 @@ class ResponseHeadCheck {
 
   std::string url_;
   bool expectStatus_ = true;
+  bool interim_ = false;
+  bool headDone_ = false;
   std::optional<std::string> contentLength_;
 };
 

@@ -59,6 +59,7 @@ TEST(ResponseHeadTest, TakesWhatServersSendAndNamesWhatIsMalformed) {
        "HTTP/1.1 100 Go\r\nContent-Length: 1\r\n\r\nHTTP/1.1 200 OK\r\n"
        "Content-Length: 4\r\n\r\n",
        ""},
+      {"trailers after the head", "HTTP/1.1 200 OK\r\nX: y\r\n\r\nX-Sum: 1\r\n\r\n", ""},
       {"a status that is no number", "HTTP/1.1 abc\r\n\r\n", "has an invalid status line"},
       {"a status below 100", "HTTP/1.1 099 Early\r\n\r\n", "has an invalid status line"},
       {"a second answer without status", "HTTP/1.1 100 Continue\r\n\r\nX: y\r\n\r\n",

@@ -283,6 +283,8 @@ inline std::vector<TransferCase> transferCases() {
       // A body is complete when its framing says so: a chunked one ends with
       // its last, empty chunk, and a chunk's size is a hexadecimal number.
       {"a chunked body whole", "fault?doc=version&kind=raw=chunked", version, E::bodyHas, "$$"},
+      {"a chunked body with a trailer", "fault?doc=version&kind=raw=chunk-trailer", version,
+       E::bodyHas, "$$"},
       {.name = "a chunked body cut inside a chunk",
        .setup = "fault?doc=version&kind=raw=chunk-cut",
        .address = version,

@@ -37,9 +37,14 @@ struct Raw {
   std::string (*make)(const std::string& body);
 };
 
-constexpr std::array<Raw, 13> kRaw{{
+constexpr std::array<Raw, 14> kRaw{{
     {"chunked", "the body whole, in two chunks and the last one",
      [](const std::string& body) { return chunked(wholeChunks(body)); }},
+    {"chunk-trailer", "the body whole in chunks, then a trailer field after the last one",
+     [](const std::string& body) {
+       std::string whole = wholeChunks(body);
+       return chunked(whole.insert(whole.size() - 2, "X-Checksum: 0\r\n"));
+     }},
     {"chunk-cut", "the first chunk whole, then a chunk of 4096 bytes announced and 10 sent",
      [](const std::string& body) {
        return chunked(hex(body.size()) + "\r\n" + body + "\r\n1000\r\n" + std::string(10, 'x'));
