@@ -98,6 +98,10 @@ class ResponseHeadCheck {
     return "";
   }
 
+  // True while the next line must be a status line: before the first, and
+  // after an interim answer's head.
+  bool expectsStatusLine() const { return expectStatus_; }
+
   // The head of a response read whole (lines ended by CR LF), as far as it
   // goes; "" when all is well, else the failure.
   std::string head(std::string_view text) {

@@ -93,6 +93,17 @@ TEST(ResponseHeadTest, ReadLineByLineAsByTheWholeHead) {
   EXPECT_EQ(ResponseHeadCheck("u").head(head), said.back());
 }
 
+TEST(ResponseHeadTest, KnowsWhenAStatusLineIsDue) {
+  ResponseHeadCheck check("u");
+  std::vector<bool> due;
+  for (const std::string line : {"HTTP/1.1 100 Continue", "", "HTTP/1.1 200 OK", "X: y", ""}) {
+    due.push_back(check.expectsStatusLine());
+    EXPECT_EQ(check.line(line), "") << line;
+  }
+  due.push_back(check.expectsStatusLine());
+  EXPECT_EQ(due, (std::vector<bool>{true, false, true, false, false, false}));
+}
+
 TEST(ResponseHeadTest, NamesWhatALibraryRefusedItselfInTheSameWords) {
   EXPECT_EQ(ResponseHeadCheck::refused("u", true), ResponseHeadCheck("u").head("HTTP/1.1 abc"));
   EXPECT_EQ(ResponseHeadCheck::refused("u", false),

@@ -245,7 +245,7 @@ FetchResult resultOf(Running& f, CURLcode rc) {
              !f.sink.headComplete && requestSent(f.easy)) {
     // libcurl refuses some malformed lines before the header callback sees
     // them; they are described as the shared rules describe them.
-    result.failure = ResponseHeadCheck::refused(r.url, f.sink.statusLine.empty());
+    result.failure = ResponseHeadCheck::refused(r.url, f.sink.check.expectsStatusLine());
   } else if (f.sink.headersTooLarge ||
              (rc == CURLE_OUT_OF_MEMORY && !f.sink.headComplete && f.sink.body.empty())) {
     // libcurl gives up on a single header line over 100 KiB as out of memory.
