@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
-targets=(fuzz_feed fuzz_config fuzz_notices fuzz_proxy fuzz_log)
+targets=(fuzz_feed fuzz_config fuzz_notices fuzz_proxy fuzz_log fuzz_http_rules)
 
 scripts/install-deps.sh
 

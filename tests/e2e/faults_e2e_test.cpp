@@ -125,6 +125,11 @@ TEST(FaultsE2E, EveryFeedFaultIsSurvivedLoggedAndLeftWithinAReconnectionPeriod) 
       {"empty", errorLook, {}},
       {"drop", errorLook, fetch},
       {"reset", errorLook, fetch},
+      // A body cut inside its chunked framing, and a malformed head, are
+      // failed fetches like a body cut short.
+      {"raw=chunk-cut", errorLook, fetch},
+      {"raw=status-abc", errorLook, fetch},
+      {"raw=two-lengths", errorLook, fetch},
       {"stall", errorLook, fetch},
       {"redirect-loop", errorLook, fetch},
       {"oversized", errorLook, fetch},
@@ -185,6 +190,9 @@ TEST(FaultsE2E, EveryFeedFaultIsSurvivedLoggedAndLeftWithinAReconnectionPeriod) 
       << ::testing::PrintToString(descriptions);
   EXPECT_TRUE(described("HTTP 503 Service Unavailable")) << ::testing::PrintToString(descriptions);
   EXPECT_TRUE(described("line paragraph  desrever")) << ::testing::PrintToString(descriptions);
+  EXPECT_TRUE(described("has an invalid status line")) << ::testing::PrintToString(descriptions);
+  EXPECT_TRUE(described("has conflicting Content-Length headers"))
+      << ::testing::PrintToString(descriptions);
   // A text editor counts one line per CR LF in the day's file.
   for (const auto& e : std::filesystem::directory_iterator(s.dir())) {
     const std::string name = e.path().filename().string();

@@ -382,6 +382,11 @@ TEST_F(SimulatorFaultTest, EachFaultChangesItsAnswerAndClearRestoresIt) {
          EXPECT_EQ(rows.size(), 2'147'483'647u / 3000u + 1u);
          EXPECT_TRUE(rows[0].starts_with("USDINR ")) << rows[0];
        }},
+      {"version", "redirect=300:/pages/a%09%C3%A9", "/quellam/version.txt",
+       [](const httplib::Result& r) {
+         EXPECT_EQ(r->status, 300);
+         EXPECT_EQ(r->get_header_value("Location"), "/pages/a\t\xC3\xA9");
+       }},
       {"feed", "none", feed, [](const httplib::Result& r) { EXPECT_EQ(sectionCount(r), 3u); }},
   };
 
@@ -498,13 +503,34 @@ TEST_F(SimulatorFaultTest, StallHoldsTheAnswerUntilClearedAndOthersAreAnswered) 
   expectNormal(feed);
 }
 
+// A redirect is answered once, so that a target that is the same document
+// gets the normal answer; a raw answer every time.
+TEST_F(SimulatorFaultTest, ARedirectIsAnsweredOnceARawAnswerEveryTime) {
+  sim.body("/control/fault?doc=message&kind=redirect=302:%3Fagain");
+  const httplib::Result first = sim.get("/quellam/message.txt");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 302);
+  EXPECT_EQ(first->get_header_value("Location"), "?again");
+  expectNormal("/quellam/message.txt");
+
+  sim.body("/control/fault?doc=message&kind=raw=no-reason");
+  for (int i = 0; i < 2; ++i) {
+    const httplib::Result r = sim.get("/quellam/message.txt");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "Market closed");
+  }
+}
+
 // Unknown faults, the feed's section faults and the configuration's element
 // faults for another document, and unknown elements, are refused.
 TEST_F(SimulatorFaultTest, FaultsThatCannotApplyAreRefused) {
   for (const std::string query :
        {"doc=feed&kind=broken", "doc=config&kind=empty-rows", "doc=pages&kind=html",
         "doc=feed&kind=delay=soon", "doc=feed&kind=missing:MWURL",
-        "doc=config&kind=malformed:NOSUCH", "doc=message&kind=not-well-formed"}) {
+        "doc=config&kind=malformed:NOSUCH", "doc=message&kind=not-well-formed",
+        "doc=feed&kind=raw=nosuch", "doc=feed&kind=redirect=200:/x", "doc=feed&kind=redirect=/x",
+        "doc=feed&kind=redirect=302:/a%0D%0AX-Injected:%201", "doc=feed&kind=long-header=0"}) {
     const httplib::Result r = sim.get("/control/fault?" + query);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 400) << query;
@@ -635,6 +661,9 @@ TEST(SimulatorCommandLineTest, HelpListsTheOptionsEveryFaultAndTheControlAddress
                                           "content-length=TEXT",
                                           "big-headers=KIB",
                                           "redirect-protocol-relative",
+                                          "redirect=STATUS:LOCATION",
+                                          "raw=NAME",
+                                          "long-header=KIB",
                                           "redirect-loop",
                                           "garbage",
                                           "oversized",

@@ -35,10 +35,18 @@ struct TransferCase {
   std::string address;
   Expect expect = Expect::anyFailure;
   // "{url}" stands for the fetched address.
-  std::string text;
+  std::string text{};
   std::size_t size = 0;
   // 0: the transfer's own time-out.
   std::chrono::milliseconds timeout{0};
+  // The path and query of the last request the simulator received, where
+  // the case is about which address is fetched (a redirect's target); ""
+  // for no check.
+  std::string requested{};
+  // Why WinHTTP under Wine decides the case otherwise before the binding
+  // sees the answer, so that the case is left to Windows itself
+  // (docs/windows.md); "" where Wine behaves as Windows does.
+  std::string wineDiffers{};
 };
 
 inline std::string replaced(std::string text, const std::string& token, const std::string& by) {
@@ -47,6 +55,17 @@ inline std::string replaced(std::string text, const std::string& token, const st
     text.replace(at, token.size(), by);
   }
   return text;
+}
+
+// "" when the simulator's request log (its /control/requests answer) ends
+// with the request the case expects, else what differs.
+inline std::string requestMismatch(const TransferCase& c, const std::string& log) {
+  if (c.requested.empty()) return "";
+  std::string last = log;
+  if (last.ends_with('\n')) last.pop_back();
+  last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+  const std::string wanted = "GET " + c.requested;
+  return last == wanted ? "" : "the last request is \"" + last + "\", not \"" + wanted + "\"";
 }
 
 // The address the case fetches; `simulator` without a trailing "/".
@@ -98,6 +117,13 @@ inline std::vector<TransferCase> transferCases() {
   using E = TransferCase::Expect;
   using std::chrono::milliseconds;
   const std::string feed = "{sim}/quellam/marketwatch?app=kovap&cur=USD";
+  const std::string version = "{sim}/quellam/version.txt";
+  const std::string kWineEndsChunks =
+      "Wine's WinHTTP ends a chunked body quietly where the connection closes or a chunk size is "
+      "no number, before the binding could tell";
+  const std::string kWineCutsLongLines =
+      "Wine's WinHTTP cuts a long header line short and drops the rest, whatever the limit set, "
+      "before the binding reads it";
   return {
       {"the configuration document", "", "{sim}/quellam/mwconfig.xml", E::bodyHas, "<MWURL>"},
       {"the feed", "", feed, E::bodyHas, "#"},
@@ -149,6 +175,186 @@ inline std::vector<TransferCase> transferCases() {
       {"headers over the 64 KiB limit", "fault?doc=version&kind=big-headers=300",
        "{sim}/quellam/version.txt", E::failureIs,
        "The headers of the response from {url} are larger than 64 KiB"},
+
+      // A redirect's Location is resolved against the address that gave it
+      // (RFC 3986, section 5) and made an address once: what may not stand
+      // in one is percent-encoded, non-ASCII as its UTF-8 bytes, and an
+      // escape already made is kept. The simulator redirects once; a target
+      // that is the same document gets its normal answer.
+      {.name = "a redirect up a level",
+       .setup = "fault?doc=version&kind=redirect=302:../pages/ok",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "the page /pages/ok.",
+       .requested = "/pages/ok"},
+      {.name = "a redirect above the root stays at the root",
+       .setup = "fault?doc=version&kind=redirect=302:../../../pages/./ok",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "the page /pages/ok.",
+       .requested = "/pages/ok"},
+      {.name = "a redirect to a query alone keeps the path",
+       .setup = "fault?doc=version&kind=redirect=302:%3Fx%3D1",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "$$",
+       .requested = "/quellam/version.txt?x=1"},
+      {.name = "an empty redirect leads back to the same address",
+       .setup = "fault?doc=version&kind=redirect=302:",
+       .address = version + "?y=2",
+       .expect = E::bodyHas,
+       .text = "$$",
+       .requested = "/quellam/version.txt?y=2"},
+      {.name = "a redirect to http:ok names no server",
+       .setup = "fault?doc=version&kind=redirect=302:http:ok",
+       .address = version,
+       .expect = E::failureIs,
+       .text = "The redirect from {url} to http:ok names no server",
+       .requested = "/quellam/version.txt"},
+      {.name = "a redirect with a tab inside",
+       .setup = "fault?doc=version&kind=redirect=302:/pages/a%09b",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "the page /pages/a\tb.",
+       .requested = "/pages/a%09b"},
+      {.name = "a redirect to UTF-8 is encoded once",
+       .setup = "fault?doc=version&kind=redirect=302:/pages/ok/%C3%A9",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "the page /pages/ok/",
+       .requested = "/pages/ok/%C3%A9"},
+      {.name = "a redirect already encoded stays as it is",
+       .setup = "fault?doc=version&kind=redirect=302:/pages/ok/%25C3%25A9",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "the page /pages/ok/",
+       .requested = "/pages/ok/%C3%A9"},
+      {.name = "a redirect's fragment is not sent",
+       .setup = "fault?doc=version&kind=redirect=302:/pages/ok%23part",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "the page /pages/ok.",
+       .requested = "/pages/ok"},
+      {.name = "a redirect to another scheme",
+       .setup = "fault?doc=version&kind=redirect=302:ftp://127.0.0.1/x",
+       .address = version,
+       .expect = E::failureIs,
+       .text = "Protocol \"ftp\" not supported",
+       .requested = "/quellam/version.txt"},
+      // The statuses followed are the same for both bindings.
+      {.name = "300 with a Location is followed",
+       .setup = "fault?doc=version&kind=redirect=300:/pages/chosen",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "the page /pages/chosen.",
+       .requested = "/pages/chosen"},
+      {.name = "301 is followed",
+       .setup = "fault?doc=version&kind=redirect=301:/pages/moved",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "the page /pages/moved.",
+       .requested = "/pages/moved"},
+      {.name = "303 is followed",
+       .setup = "fault?doc=version&kind=redirect=303:/pages/other",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "the page /pages/other.",
+       .requested = "/pages/other"},
+      {.name = "307 is followed",
+       .setup = "fault?doc=version&kind=redirect=307:/pages/temporary",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "the page /pages/temporary.",
+       .requested = "/pages/temporary"},
+      {.name = "308 is followed",
+       .setup = "fault?doc=version&kind=redirect=308:/pages/permanent",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "the page /pages/permanent.",
+       .requested = "/pages/permanent"},
+      // 305 would send the client through a proxy of the server's choosing.
+      {.name = "305 is not followed",
+       .setup = "fault?doc=version&kind=redirect=305:/pages/proxy",
+       .address = version,
+       .expect = E::bodyIs,
+       .text = "Moved\n",
+       .requested = "/quellam/version.txt"},
+
+      // A body is complete when its framing says so: a chunked one ends with
+      // its last, empty chunk, and a chunk's size is a hexadecimal number.
+      {"a chunked body whole", "fault?doc=version&kind=raw=chunked", version, E::bodyHas, "$$"},
+      {"a chunked body with a trailer", "fault?doc=version&kind=raw=chunk-trailer", version,
+       E::bodyHas, "$$"},
+      {.name = "a chunked body cut inside a chunk",
+       .setup = "fault?doc=version&kind=raw=chunk-cut",
+       .address = version,
+       .expect = E::anyFailure,
+       .wineDiffers = kWineEndsChunks},
+      {.name = "a chunked body without its last chunk",
+       .setup = "fault?doc=version&kind=raw=chunk-no-end",
+       .address = version,
+       .expect = E::anyFailure,
+       .wineDiffers = kWineEndsChunks},
+      {.name = "a chunk size of zz",
+       .setup = "fault?doc=version&kind=raw=chunk-size-zz",
+       .address = version,
+       .expect = E::anyFailure,
+       .wineDiffers = kWineEndsChunks},
+      {"a chunk size beyond 64 bits", "fault?doc=version&kind=raw=chunk-size-huge", version,
+       E::anyFailure, ""},
+
+      // The head of an answer: what servers send is taken, what is malformed
+      // fails with the same words from both bindings.
+      {.name = "a status line without a reason phrase",
+       .setup = "fault?doc=version&kind=raw=no-reason",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "$$",
+       .wineDiffers = "Wine's WinHTTP refuses a status line without a reason phrase"},
+      {.name = "100 Continue before the answer",
+       .setup = "fault?doc=version&kind=raw=continue",
+       .address = version,
+       .expect = E::bodyHas,
+       .text = "$$",
+       .wineDiffers = "Wine's WinHTTP refuses an interim 100 answer before the final one"},
+      // WinHTTP may refuse a status line itself, and adds its error's number.
+      {"a status that is no number", "fault?doc=version&kind=raw=status-abc", version,
+       E::failureHas, "The response from {url} has an invalid status line"},
+      {"a status below 100", "fault?doc=version&kind=raw=status-099", version, E::failureHas,
+       "The response from {url} has an invalid status line"},
+      {"a header line without a colon", "fault?doc=version&kind=raw=no-colon", version,
+       E::failureIs, "The response from {url} has a malformed header line"},
+      {.name = "a NUL in a header line",
+       .setup = "fault?doc=version&kind=raw=nul-in-header",
+       .address = version,
+       .expect = E::failureIs,
+       .text = "The response from {url} has a malformed header line",
+       .wineDiffers =
+           "Wine's WinHTTP cuts the header's value at the NUL before the binding reads it"},
+      {"two Content-Length headers that differ", "fault?doc=version&kind=raw=two-lengths", version,
+       E::failureIs, "The response from {url} has conflicting Content-Length headers"},
+      {"two Content-Length headers that agree", "fault?doc=version&kind=raw=two-equal-lengths",
+       version, E::bodyHas, "$$"},
+      // The 64 KiB limit holds for one long line as for many short ones.
+      {.name = "one header line of 65 KiB",
+       .setup = "fault?doc=version&kind=long-header=65",
+       .address = version,
+       .expect = E::failureIs,
+       .text = "The headers of the response from {url} are larger than 64 KiB",
+       .wineDiffers = kWineCutsLongLines},
+      {.name = "one header line of 200 KiB",
+       .setup = "fault?doc=version&kind=long-header=200",
+       .address = version,
+       .expect = E::failureIs,
+       .text = "The headers of the response from {url} are larger than 64 KiB",
+       .wineDiffers = kWineCutsLongLines},
+      {.name = "one header line of 4 MiB",
+       .setup = "fault?doc=version&kind=long-header=4096",
+       .address = version,
+       .expect = E::failureIs,
+       .text = "The headers of the response from {url} are larger than 64 KiB",
+       .wineDiffers = kWineCutsLongLines},
+
       {"a port nothing listens on", "", "{closed}/quellam/mwconfig.xml", E::failureHas, "onnect"},
       {"an address that is neither http nor https", "", "file:///etc/passwd", E::failureHas,
        "\"file\" not supported"},

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,15 +70,25 @@ class TransferFixture : public ::testing::Test {
 
   // The behaviours that every transfer binding shares (transfer_cases.h);
   // `closed` is an address of a loopback port that nothing listens on.
-  void expectTheSharedCases(const std::string& closed) {
+  // Under Wine, the cases that Wine's WinHTTP decides otherwise are left out
+  // and named.
+  void expectTheSharedCases(const std::string& closed, bool underWine = false) {
     for (const TransferCase& c : transferCases()) {
       SCOPED_TRACE(c.name);
+      if (underWine && !c.wineDiffers.empty()) {
+        std::cout << "[  SKIPPED ] " << c.name << ": " << c.wineDiffers << "\n";
+        continue;
+      }
       control("clear");
+      control("reset-log");
       if (!c.setup.empty()) control(c.setup);
       const std::unique_ptr<HttpTransfer> t =
           another(c.timeout.count() > 0 ? c.timeout : HttpTransfer::kDocumentTimeout);
       const std::string address = test::address(c, url(""), closed);
       EXPECT_EQ(mismatch(c, fetched(*t, address), address), "");
+      if (!c.requested.empty()) {
+        EXPECT_EQ(requestMismatch(c, control("requests")), "");
+      }
     }
   }
 

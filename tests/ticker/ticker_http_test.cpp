@@ -1,8 +1,10 @@
 // The feed fetched through the real HTTP client from the exchange simulator.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes/fake_face.h"
@@ -85,6 +87,35 @@ TEST_F(TickerHttpTest, FeedAddressValidityAndParseOverHttp) {
   ASSERT_GE(requests.size(), 5u);  // four fetches and the empty piece after the last line
   for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
     EXPECT_EQ(requests[i], "GET /quellam/marketwatch?app=kovap&cur=EUR");
+  }
+}
+
+// An answer that is malformed in its framing or its head is one failed
+// fetch, logged once under the fetch's operation with what was wrong.
+TEST_F(TickerHttpTest, AMalformedAnswerIsOneFailedFetchAndOneLogLine) {
+  QuoteSnapshot snapshot;
+  QuoteFeed feed(access, snapshot, report);
+  const std::string url = config.MWURL + "&cur=EUR";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"raw=chunk-cut", ""},
+      {"raw=chunk-no-end", ""},
+      {"raw=chunk-size-zz", ""},
+      {"raw=chunk-size-huge", ""},
+      {"raw=status-abc", "The response from " + url + " has an invalid status line"},
+      {"raw=no-colon", "The response from " + url + " has a malformed header line"},
+      {"raw=two-lengths", "The response from " + url + " has conflicting Content-Length headers"},
+      {"long-header=200", "The headers of the response from " + url + " are larger than 64 KiB"},
+  };
+  for (const auto& [kind, description] : cases) {
+    SCOPED_TRACE(kind);
+    control("fault?doc=feed&kind=" + kind);
+    const std::size_t before = reports().size();
+    EXPECT_FALSE(connectionStatus(feed));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(200));
+    const std::vector<std::string> all = reports();
+    ASSERT_EQ(all.size(), before + 1);
+    EXPECT_EQ(all.back().rfind("GetConnectionStatus : ", 0), 0u) << all.back();
+    EXPECT_NE(all.back().find(description), std::string::npos) << all.back();
   }
 }
 

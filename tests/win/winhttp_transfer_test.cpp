@@ -102,7 +102,7 @@ class WinHttpTransferTest : public test::TransferFixture<WinHttpTransferFactory>
 TEST_F(WinHttpTransferTest, MeetsTheSharedCases) {
   const int port = closedPort();
   ASSERT_NE(port, 0) << "no free loopback port";
-  expectTheSharedCases("http://127.0.0.1:" + std::to_string(port));
+  expectTheSharedCases("http://127.0.0.1:" + std::to_string(port), win32::underWine());
 }
 
 TEST_F(WinHttpTransferTest, DroppedFetchNeverCompletes) { expectADroppedFetchNeverCompletes(); }

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "documents.h"
+#include "raw_answers.h"
 
 namespace sim {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 enum class Docs { any, feedOnly, configOnly };
 
 // What follows the kind's prefix ("delay=", "missing:").
-enum class Argument { none, milliseconds, element, lengthText, kibibytes };
+enum class Argument { none, milliseconds, element, lengthText, kibibytes, rawName, redirect };
 
 struct KindInfo {
   std::string_view name;  // as written; an argument's part after "=" or ":" names it
@@ -24,7 +25,7 @@ struct KindInfo {
 
 // The parser and the help text both read this table, so that every fault the
 // server takes is described and no description outlives its fault.
-constexpr std::array<KindInfo, 30> kKinds{{
+constexpr std::array<KindInfo, 33> kKinds{{
     {"none", FaultKind::none, Argument::none, Docs::any, "the normal answer (clears the fault)"},
     {"html", FaultKind::html, Argument::none, Docs::any,
      "200 with an error page opening \"<html>\""},
@@ -58,6 +59,14 @@ constexpr std::array<KindInfo, 30> kKinds{{
      "the normal answer after KIB KiB of extra header lines"},
     {"redirect-protocol-relative", FaultKind::redirectProtocolRelative, Argument::none, Docs::any,
      "302 to //127.0.0.1:PORT/quellam/version.txt, without a scheme"},
+    {"redirect=STATUS:LOCATION", FaultKind::redirect, Argument::redirect, Docs::any,
+     "once, STATUS (300-399) with LOCATION as the Location header, byte for byte (it may be"
+     " empty); then the normal answer"},
+    {"raw=NAME", FaultKind::raw, Argument::rawName, Docs::any,
+     "the normal body in an answer the library would not write, then the connection closed;"
+     " NAME is one of those listed below"},
+    {"long-header=KIB", FaultKind::longHeader, Argument::kibibytes, Docs::any,
+     "the normal answer after one header line of KIB KiB"},
     {"redirect-loop", FaultKind::redirectLoop, Argument::none, Docs::any,
      "302 back to the same address, for ever"},
     {"garbage", FaultKind::garbage, Argument::none, Docs::any,
@@ -143,7 +152,27 @@ std::optional<Fault> parseFault(std::string_view text, Doc doc) {
       case Argument::kibibytes: {
         const std::optional<std::chrono::milliseconds> amount = milliseconds(argument);
         if (!amount || amount->count() > 65536) return std::nullopt;
+        if (k.kind == FaultKind::longHeader && amount->count() == 0) return std::nullopt;
         fault.kibibytes = static_cast<std::size_t>(amount->count());
+        return fault;
+      }
+      case Argument::rawName:
+        if (!rawAnswer(argument, "")) return std::nullopt;
+        fault.text = std::string(argument);
+        return fault;
+      case Argument::redirect: {
+        const std::size_t colon = argument.find(':');
+        const std::optional<std::chrono::milliseconds> status =
+            milliseconds(argument.substr(0, colon));
+        if (colon == std::string_view::npos || !status || status->count() < 300 ||
+            status->count() > 399) {
+          return std::nullopt;
+        }
+        const std::string_view location = argument.substr(colon + 1);
+        // A line end would end the header, and what follows would be a header of its own.
+        if (location.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
+        fault.status = static_cast<int>(status->count());
+        fault.text = std::string(location);
         return fault;
       }
     }
@@ -167,6 +196,14 @@ std::string faultKindHelp() {
     out += k.what;
     if (k.docs == Docs::feedOnly) out += " (feed only)";
     if (k.docs == Docs::configOnly) out += " (config only)";
+    out += '\n';
+  }
+  out += "  raw answers (raw=NAME):\n";
+  for (const auto& [name, what] : rawAnswerNames()) {
+    out += "    ";
+    out += name;
+    out.append(kNameWidth > name.size() ? kNameWidth - name.size() : 1, ' ');
+    out += what;
     out += '\n';
   }
   return out;

@@ -45,14 +45,20 @@ enum class FaultKind {
   contentLength,
   bigHeaders,
   redirectProtocolRelative,
+  raw,
+  redirect,
+  longHeader,
 };
 
 struct Fault {
   FaultKind kind = FaultKind::none;
   std::chrono::milliseconds delay{0};
-  std::string element;        // for the two element faults of the configuration
-  std::string text;           // the Content-Length header as written
-  std::size_t kibibytes = 0;  // of extra header lines
+  std::string element;  // for the two element faults of the configuration
+  // The Content-Length header as written; the raw answer's name; the
+  // redirect's Location.
+  std::string text;
+  std::size_t kibibytes = 0;  // of extra header lines, or of the one long line
+  int status = 0;             // of the redirect
 };
 
 std::optional<Doc> parseDoc(std::string_view text);

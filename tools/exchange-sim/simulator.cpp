@@ -21,6 +21,8 @@
 #include <optional>
 #include <string_view>
 
+#include "raw_answers.h"
+
 namespace sim {
 namespace {
 
@@ -296,6 +298,24 @@ void Simulator::answer(Doc doc, const httplib::Request& req, httplib::Response& 
       return;
     case FaultKind::redirectLoop:
       res.set_redirect(req.target, 302);
+      return;
+    case FaultKind::redirect: {
+      // Once: the target, were it the same document, gets the normal answer.
+      {
+        std::lock_guard lock(mutex_);
+        if (auto found = settings_.faults.find(doc);
+            found != settings_.faults.end() && found->second.kind == FaultKind::redirect) {
+          settings_.faults.erase(found);
+        }
+      }
+      answerRaw(req, rawRedirect(fault.status, fault.text));
+      return;
+    }
+    case FaultKind::raw:
+      answerRaw(req, rawAnswer(fault.text, body(Fault{})).value_or(""));
+      return;
+    case FaultKind::longHeader:
+      answerRaw(req, rawLongHeader(fault.kibibytes, body(Fault{})));
       return;
     case FaultKind::garbage: {
       std::uint64_t count = 0;

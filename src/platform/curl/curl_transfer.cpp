@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -16,6 +17,8 @@
 
 #include "platform/failure.h"
 #include "platform/fetch_slot.h"
+#include "platform/redirects.h"
+#include "platform/response_head.h"
 
 namespace mw {
 
@@ -34,14 +37,21 @@ struct Request {
 };
 
 struct Sink {
+  explicit Sink(const std::string& url) : check(url) {}
+
   std::string body;
   std::size_t limit = 0;
   bool tooLarge = false;
-  // Of the last response, after any redirects.
+  // Of the last response.
   std::string statusLine;
   std::size_t headerBytes = 0;
   bool headersTooLarge = false;
+  bool headComplete = false;
   std::string contentEncoding;
+  std::optional<std::string> location;
+  ResponseHeadCheck check;
+  // Why the head was refused; the transfer ends with it.
+  std::string refused;
   // Set when a callback could not keep what came: the transfer ends with it.
   const char* broken = nullptr;
 };
@@ -94,11 +104,19 @@ std::size_t header(char* data, std::size_t size, std::size_t count, void* user) 
   return guarded(sink, [&]() -> std::size_t {
     const std::size_t n = size * count;
     const std::string_view line(data, n);
+    std::string_view bare = line;
+    if (bare.ends_with('\n')) bare.remove_suffix(1);
+    if (bare.ends_with('\r')) bare.remove_suffix(1);
+    sink.refused = sink.check.line(bare);
+    if (!sink.refused.empty()) return 0;
     if (line.rfind("HTTP/", 0) == 0) {
       sink.statusLine = line;
       sink.headerBytes = 0;
+      sink.headComplete = false;
       sink.contentEncoding.clear();
+      sink.location.reset();
     }
+    if (bare.empty()) sink.headComplete = true;
     sink.headerBytes += n;
     if (sink.headerBytes > HttpTransfer::kMaxHeaderBytes) {
       sink.headersTooLarge = true;
@@ -108,6 +126,8 @@ std::size_t header(char* data, std::size_t size, std::size_t count, void* user) 
     if (const auto encoding = headerValue(line, "content-encoding")) {
       sink.contentEncoding = *encoding;
     }
+    // As sent: the redirect is resolved and encoded by the shared rules.
+    if (const auto location = headerValue(line, "location")) sink.location = *location;
     return n;
   });
 }
@@ -136,7 +156,7 @@ std::string statusFailure(const std::string& statusLine, long code) {
 
 // One fetch on the worker's thread: its easy handle and what it gathers.
 struct Running {
-  explicit Running(Request r) : request(std::move(r)) {}
+  explicit Running(Request r) : request(std::move(r)), sink(request.url) {}
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
   ~Running() {
@@ -147,6 +167,10 @@ struct Running {
   CURL* easy = nullptr;
   Sink sink;
   char error[CURL_ERROR_SIZE] = {};
+  // Redirects are followed here, by the rules both bindings share.
+  std::string currentUrl;
+  int redirects = 0;
+  std::chrono::steady_clock::time_point deadline;
 };
 
 // The handle set up for the request; false when libcurl cannot make one.
@@ -155,13 +179,13 @@ bool prepare(Running& f) {
   CURL* c = f.easy = curl_easy_init();
   if (!c) return false;
   f.sink.limit = r.maxBody;
+  f.currentUrl = r.url;
+  f.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(r.timeoutMs);
   curl_easy_setopt(c, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, f.error);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(HttpTransfer::kMaxRedirects));
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, r.timeoutMs);
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxBody));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
@@ -175,6 +199,39 @@ bool prepare(Running& f) {
   return true;
 }
 
+bool requestSent(CURL* easy) {
+  long bytes = 0;
+  return curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &bytes) == CURLE_OK && bytes > 0;
+}
+
+// Where the answer redirects to, when it is a redirect that is followed.
+std::optional<RedirectStep> redirectOf(const Running& f, CURLcode rc) {
+  long status = 0;
+  curl_easy_getinfo(f.easy, CURLINFO_RESPONSE_CODE, &status);
+  if (rc != CURLE_OK || f.sink.broken || !f.sink.refused.empty() || !isFollowedRedirect(status) ||
+      !f.sink.location) {
+    return std::nullopt;
+  }
+  return nextRedirect(f.currentUrl, *f.sink.location, f.redirects);
+}
+
+// The same handle sent on to the redirect's target, with what is left of
+// the fetch's time; false when no time is left.
+bool restart(Running& f, const std::string& target) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      f.deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return false;
+  ++f.redirects;
+  f.currentUrl = target;
+  Sink fresh(f.request.url);
+  fresh.limit = f.sink.limit;
+  f.sink = std::move(fresh);
+  f.error[0] = '\0';
+  curl_easy_setopt(f.easy, CURLOPT_URL, f.currentUrl.c_str());
+  curl_easy_setopt(f.easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+  return true;
+}
+
 FetchResult resultOf(Running& f, CURLcode rc) {
   const Request& r = f.request;
   long status = 0;
@@ -182,9 +239,17 @@ FetchResult resultOf(Running& f, CURLcode rc) {
   FetchResult result;
   if (f.sink.broken) {
     result.failure = f.sink.broken;
-  } else if (f.sink.headersTooLarge) {
-    result.failure = "The headers of the response from " + r.url + " are larger than " +
-                     std::to_string(HttpTransfer::kMaxHeaderBytes / 1024) + " KiB";
+  } else if (!f.sink.refused.empty()) {
+    result.failure = f.sink.refused;
+  } else if ((rc == CURLE_WEIRD_SERVER_REPLY || rc == CURLE_UNSUPPORTED_PROTOCOL) &&
+             !f.sink.headComplete && requestSent(f.easy)) {
+    // libcurl refuses some malformed lines before the header callback sees
+    // them; they are described as the shared rules describe them.
+    result.failure = ResponseHeadCheck::refused(r.url, f.sink.check.expectsStatusLine());
+  } else if (f.sink.headersTooLarge ||
+             (rc == CURLE_OUT_OF_MEMORY && !f.sink.headComplete && f.sink.body.empty())) {
+    // libcurl gives up on a single header line over 100 KiB as out of memory.
+    result.failure = ResponseHeadCheck::headersTooLarge(r.url);
   } else if (f.sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
     result.failure = "The response from " + r.url + " is larger than " +
                      std::to_string(r.maxBody / 1024) + " KiB";
@@ -314,8 +379,23 @@ void CurlTransferFactory::Worker::run() {
       if (!f) continue;
       const std::weak_ptr<FetchSlot> slot = f->request.slot;
       const std::uint64_t id = f->request.id;
+      const CURLcode rc = message->data.result;
       try {
-        post(FetchSlot::deliver(slot, id, resultOf(*f, message->data.result)));
+        if (const std::optional<RedirectStep> next = redirectOf(*f, rc)) {
+          FetchResult stopped{false, {}, next->failure};
+          if (stopped.failure.empty()) {
+            curl_multi_remove_handle(multi, f->easy);
+            if (restart(*f, next->target)) {
+              curl_multi_add_handle(multi, f->easy);
+              continue;
+            }
+            stopped.failure = "Operation timed out after " + std::to_string(f->request.timeoutMs) +
+                              " milliseconds";
+          }
+          post(FetchSlot::deliver(slot, id, std::move(stopped)));
+        } else {
+          post(FetchSlot::deliver(slot, id, resultOf(*f, rc)));
+        }
       } catch (...) {
         failed(slot, id, std::current_exception());
       }

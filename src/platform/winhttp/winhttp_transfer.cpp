@@ -1,7 +1,6 @@
 #include "platform/winhttp/winhttp_transfer.h"
 
 #include "platform/win32/support/windows_api.h"
-#include <shlwapi.h>
 #include <winhttp.h>
 
 #include <algorithm>
@@ -19,6 +18,9 @@
 
 #include "platform/failure.h"
 #include "platform/fetch_slot.h"
+#include "platform/redirects.h"
+#include "platform/response_head.h"
+#include "platform/utf8.h"
 #include "platform/win32/support/text.h"
 #include "platform/win32/support/wine.h"
 
@@ -36,43 +38,14 @@ namespace mw {
 namespace {
 
 constexpr DWORD kChunk = 64u * 1024u;
-constexpr int kMaxRedirects = HttpTransfer::kMaxRedirects;
 
 std::string lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
-// The scheme of an address ("file" of "file:///x"), lowered; "" when it has none.
-std::string schemeOf(const std::string& url) {
-  const std::size_t colon = url.find(':');
-  if (colon == std::string::npos || colon == 0) return "";
-  for (std::size_t i = 0; i < colon; ++i) {
-    const unsigned char c = static_cast<unsigned char>(url[i]);
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
-  }
-  return lowered(url.substr(0, colon));
-}
-
-bool fetchable(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
-
-std::string unsupported(const std::string& url) {
-  const std::string scheme = schemeOf(url);
-  if (scheme.empty()) return "The address " + url + " names no protocol";
-  return "Protocol \"" + scheme + "\" not supported";
-}
-
 std::string tooLarge(const std::string& url, std::size_t maxBody) {
   return "The response from " + url + " is larger than " + std::to_string(maxBody / 1024) + " KiB";
-}
-
-std::string tooManyRedirects() {
-  return "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed";
-}
-
-std::string headersTooLarge(const std::string& url) {
-  return "The headers of the response from " + url + " are larger than " +
-         std::to_string(HttpTransfer::kMaxHeaderBytes / 1024) + " KiB";
 }
 
 std::string notAskedFor(const std::string& url, const std::string& encoding) {
@@ -80,30 +53,28 @@ std::string notAskedFor(const std::string& url, const std::string& encoding) {
          "\", which was not asked for";
 }
 
-// The status line and headers as received, in characters, line ends included.
-std::size_t rawHeaderChars(HINTERNET request) {
-  DWORD bytes = 0;
-  WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
-                      nullptr, &bytes, WINHTTP_NO_HEADER_INDEX);
-  return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? bytes / sizeof(wchar_t) : 0;
-}
-
-// A reference resolved against the address it appeared at, by the system's
-// own rules for addresses (UrlCombineW); nothing when it cannot be.
-std::optional<std::string> resolved(const std::string& base, const std::string& reference) {
-  const std::wstring from = win32::toUtf16(base);
-  const std::wstring to = win32::toUtf16(reference);
-  std::wstring out(from.size() + to.size() + 32, L'\0');
-  DWORD length = static_cast<DWORD>(out.size());
-  HRESULT hr = UrlCombineW(from.c_str(), to.c_str(), out.data(), &length, 0);
-  if (hr == E_POINTER) {
-    out.assign(length + 1, L'\0');
-    length = static_cast<DWORD>(out.size());
-    hr = UrlCombineW(from.c_str(), to.c_str(), out.data(), &length, 0);
+// The bytes of a header as the server sent them. WinHTTP gives headers as
+// UTF-16, widened from the bytes by the system's code page (Wine), or read
+// as UTF-8; bytes that make UTF-8 again are taken as sent, so that a
+// Location in UTF-8 is encoded once, not read twice over.
+std::string headerBytes(const std::wstring& text) {
+  if (text.empty()) return "";
+  BOOL lossy = FALSE;
+  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(),
+                                       static_cast<int>(text.size()), nullptr, 0, nullptr, &lossy);
+  if (size > 0 && !lossy) {
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                        bytes.data(), size, nullptr, &lossy);
+    bool utf8 = !lossy;
+    for (std::size_t at = 0; utf8 && at < bytes.size();) {
+      const std::size_t length = utf8CharacterAt(bytes, at).length;
+      utf8 = length != 0;
+      at += length;
+    }
+    if (utf8) return bytes;
   }
-  if (FAILED(hr)) return std::nullopt;
-  out.resize(length);
-  return win32::toUtf8(out);
+  return win32::toUtf8(text);
 }
 
 // WinHTTP's errors in words. The system's message table would give the
@@ -246,10 +217,6 @@ std::optional<std::uint64_t> decimal(const std::wstring& text) {
     n = n * 10 + static_cast<std::uint64_t>(c - L'0');
   }
   return n;
-}
-
-bool isRedirect(DWORD status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // Wine's WinHTTP (8.0) frees a host's record in its idle-connection collector
@@ -410,7 +377,9 @@ WinHttpTransferFactory::Session::Session(std::int32_t type, std::string text)
 
 void WinHttpTransferFactory::Fetch::start() {
   const std::lock_guard<std::recursive_mutex> lock(mutex);
-  if (!fetchable(schemeOf(url))) return finish(FetchResult{false, {}, unsupported(url)});
+  if (std::string why = schemeFailure(url); !why.empty()) {
+    return finish(FetchResult{false, {}, std::move(why)});
+  }
   if (!session->handle) return fail(session->error);
   buffer.resize(kChunk);
   timer = CreateThreadpoolTimer(&Fetch::onDeadline, this, nullptr);
@@ -480,6 +449,7 @@ bool WinHttpTransferFactory::Fetch::open(const std::string& address) {
   // Now the request before may go: its last notification finds this one open.
   closeBefore();
   currentUrl = address;
+  status = 0;  // of this request's answer, once its head is read
 
   // Redirects are followed here, not by WinHTTP, so that each is resolved
   // as a browser resolves it (Wine takes "//host/x" for a path) and checked
@@ -649,14 +619,20 @@ void WinHttpTransferFactory::Fetch::onHeaders() {
     return fail(GetLastError());
   }
   // Windows keeps to the option's limit as it reads; Wine reads them all.
-  if (rawHeaderChars(request) > HttpTransfer::kMaxHeaderBytes) {
-    return finish(FetchResult{false, {}, headersTooLarge(url)});
+  const std::string head =
+      headerBytes(queryText(request, WINHTTP_QUERY_RAW_HEADERS_CRLF).value_or(L""));
+  if (head.size() > HttpTransfer::kMaxHeaderBytes) {
+    return finish(FetchResult{false, {}, ResponseHeadCheck::headersTooLarge(url)});
+  }
+  // The rules that the libcurl binding holds a head to as well.
+  if (std::string why = ResponseHeadCheck(url).head(head); !why.empty()) {
+    return finish(FetchResult{false, {}, std::move(why)});
   }
   status = code;
   statusText = win32::toUtf8(queryText(request, WINHTTP_QUERY_STATUS_TEXT).value_or(L""));
-  if (isRedirect(status)) {
+  if (isFollowedRedirect(static_cast<long>(status))) {
     if (const auto location = queryText(request, WINHTTP_QUERY_LOCATION)) {
-      return follow(win32::toUtf8(*location));
+      return follow(headerBytes(*location));
     }
   }
   // No encoding was asked for: a body that comes encoded anyway is no text.
@@ -684,17 +660,13 @@ void WinHttpTransferFactory::Fetch::onHeaders() {
   queryData();
 }
 
-// The redirect's target resolved against the address it came from, as a
-// browser does, then fetched like the first one.
+// The redirect's target, resolved by the rules both bindings share, then
+// fetched like the first one.
 void WinHttpTransferFactory::Fetch::follow(const std::string& location) {
-  if (redirects >= kMaxRedirects) return finish(FetchResult{false, {}, tooManyRedirects()});
-  const std::optional<std::string> target = resolved(currentUrl, location);
-  if (!target) {
-    return finish(FetchResult{false, {}, "The redirect to " + location + " could not be followed"});
-  }
-  if (!fetchable(schemeOf(*target))) return finish(FetchResult{false, {}, unsupported(*target)});
+  RedirectStep next = nextRedirect(currentUrl, location, redirects);
+  if (!next.failure.empty()) return finish(FetchResult{false, {}, std::move(next.failure)});
   ++redirects;
-  open(*target);
+  open(next.target);
 }
 
 // The body is read as WinHTTP has it: ask what is there, then read just
@@ -746,14 +718,20 @@ std::string WinHttpTransferFactory::Fetch::timedOut() const {
 
 void WinHttpTransferFactory::Fetch::fail(DWORD error) {
   if (error == ERROR_WINHTTP_TIMEOUT) return finish(FetchResult{false, {}, timedOut()});
+  // Refused before any head was taken: WinHTTP could not read the status
+  // line (Wine takes one without a reason phrase, or an interim 100, for
+  // invalid too).
+  if (error == ERROR_WINHTTP_INVALID_SERVER_RESPONSE && status == 0) {
+    return finish(FetchResult{
+        false,
+        {},
+        ResponseHeadCheck::refused(url, true) + " (WinHTTP error " + std::to_string(error) + ")"});
+  }
   if (error == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW) {
-    return finish(FetchResult{false, {}, headersTooLarge(url)});
+    return finish(FetchResult{false, {}, ResponseHeadCheck::headersTooLarge(url)});
   }
   if (error == ERROR_WINHTTP_SECURE_FAILURE && secureFlags != 0) {
     return finish(FetchResult{false, {}, secureFailureText(secureFlags)});
-  }
-  if (error == ERROR_WINHTTP_REDIRECT_FAILED && redirects >= kMaxRedirects) {
-    return finish(FetchResult{false, {}, tooManyRedirects()});
   }
   finish(FetchResult{false, {}, errorText(error)});
 }
