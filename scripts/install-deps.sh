@@ -16,7 +16,8 @@
 #             MinGW-w64, NSIS, Wine, and Qt's SVG support for rendering the
 #             artwork on this machine
 #   test      everything the tests take: the above, Google Test, clang for
-#             the fuzzers, xrandr
+#             the fuzzers, xrandr, and the accessibility bus and pyatspi that
+#             read the face as a screen reader does
 set -euo pipefail
 
 # Qt with its SVG support: the gadget on Linux, and the artwork rendered for
@@ -39,6 +40,7 @@ test=(
   clang-format libgtest-dev libgmock-dev
   tinyproxy curl x11-xserver-utils weston qt6-wayland openssl
   clang-14 libclang-rt-14-dev
+  at-spi2-core dbus python3-pyatspi
 )
 
 (($#)) || set -- test

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -114,6 +115,10 @@ GadgetWidget::GadgetWidget(QWidget* parent)
       widget = lbl;
     }
     controls_[static_cast<std::size_t>(i)] = widget;
+  }
+  // Created back to front, the buttons would take the focus in that order.
+  for (std::size_t i = 1; i < std::size(design::kTabOrder); ++i) {
+    setTabOrder(control(design::kTabOrder[i - 1]), control(design::kTabOrder[i]));
   }
   watchScreens();
   startup_report::watch(*this);
@@ -361,6 +366,51 @@ void GadgetWidget::closeEvent(QCloseEvent* event) {
 void GadgetWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!event->spontaneous()) window_hints::skipTaskbar(*this);
+}
+
+bool GadgetWidget::event(QEvent* event) {
+  // The window that gets the focus without a button of its own focused
+  // starts at the first in reading order, not the first one created.
+  if (event->type() == QEvent::WindowActivate && !focusWidget()) {
+    control(design::kTabOrder[0])->setFocus(Qt::ActiveWindowFocusReason);
+  }
+  return QWidget::event(event);
+}
+
+void GadgetWidget::keyPressEvent(QKeyEvent* event) {
+  const bool shiftOnly = event->modifiers() == Qt::ShiftModifier;
+  if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && shiftOnly)) {
+    event->accept();
+    if (!event->isAutoRepeat()) keyboardMenu(event->modifiers());
+    return;
+  }
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    // The focus goes back; the window stays as it is.
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
+    window_hints::activatePreviousWindow(*this);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void GadgetWidget::keyboardMenu(Qt::KeyboardModifiers modifiers) {
+  if (!events_) return;
+  // Below the focused button's left edge, else at the face's top-left corner
+  // as far in as the background begins. The popup menu reads the place from
+  // this property, which is set only while the request is handed on.
+  const QWidget* focused = focusWidget();
+  const QPoint local = focused ? focused->mapTo(this, focused->rect().bottomLeft() + QPoint(0, 1))
+                               : control(Control::imgBG)->geometry().topLeft();
+  const QPoint global = mapToGlobal(local);
+  const QPoint inBackground = local - control(Control::imgBG)->mapTo(this, QPoint(0, 0));
+  const float x = toTwips(inBackground.x());
+  const float y = toTwips(inBackground.y());
+  const std::int16_t shift = shiftValue(modifiers);
+  setProperty("keyboardMenuAt", global);
+  barrier("MouseDown", [&] { events_->onMouseDown(Control::imgBG, 2, shift, x, y); });
+  barrier("MouseUp", [&] { events_->onMouseUp(Control::imgBG, 2, shift, x, y); });
+  setProperty("keyboardMenuAt", QVariant());
 }
 
 void GadgetWidget::endWindow() {
