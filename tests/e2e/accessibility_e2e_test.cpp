@@ -3,6 +3,7 @@
 // key presses on an X desktop while another window has the focus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -23,6 +24,8 @@ using namespace test;
 using namespace std::chrono_literals;
 
 const std::string kTitle = "Zelora Market Watch";
+// The system's own Python, which has the AT-SPI bindings.
+const std::string kPython = "/usr/bin/python3";
 
 // A session bus of the test's own. The accessibility bus and its registry
 // are started by it on the first request, as on a desktop, and end with it.
@@ -68,7 +71,7 @@ class AccessibleGadget {
   // its exit status in *status.
   std::string client(const std::string& args, int* status = nullptr) {
     const std::string command = "DBUS_SESSION_BUS_ADDRESS=" + shellQuoted(bus_.address()) +
-                                " DISPLAY=" + s_.x().display() + " /usr/bin/python3 " +
+                                " DISPLAY=" + s_.x().display() + " " + kPython + " " +
                                 shellQuoted(MW_ATSPI_CLIENT) + " " + args +
                                 " 2>/dev/null; echo \"status=$?\"";
     std::string out = commandOutput(command);
@@ -81,6 +84,14 @@ class AccessibleGadget {
   struct Node {
     std::string role, actions, text, states;
   };
+  // The client listening to the bus in the background, its output in a file.
+  ChildProcess listen(std::chrono::seconds period, const std::filesystem::path& output) {
+    return ChildProcess(
+        {kPython, MW_ATSPI_CLIENT, "listen", std::to_string(period.count())},
+        {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(), "DISPLAY=" + s_.x().display()},
+        output.string());
+  }
+
   std::map<std::string, Node> tree() {
     std::map<std::string, Node> nodes;
     for (const std::string& line : lines(client("tree " + shellQuoted(kTitle)))) {
@@ -160,6 +171,55 @@ TEST(AccessibilityE2E, AScreenReaderReadsNamesRolesAndShownTextsAndPressesEur) {
   EXPECT_TRUE(eventually([&] { return !feedRequestsFor(s, "EUR").empty(); }, 10s));
   EXPECT_TRUE(eventually([&] { return showsCurrency(s.face(), "EUR"); }, 10s));
   EXPECT_TRUE(eventually([&] { return contains(g.tree()["EUR/INR"].states, "checked"); }, 10s));
+}
+
+// A screen reader hears of a change of look once, through the connection
+// status's text, and never of the quotes' rotation.
+TEST(AccessibilityE2E, AChangeOfLookIsAnnouncedOnceAndTheRotationNever) {
+  AccessibleGadget g;
+  GadgetSession& s = g.s();
+  ASSERT_TRUE(eventually([&] { return connected(s.face()); })) << s.file("gadget-0.out");
+  ASSERT_TRUE(eventually([&] { return g.tree().contains("Contract"); }, 30s));
+  const std::filesystem::path heard = s.dir() / "heard.txt";
+  const auto heardLines = [&] {
+    std::ifstream in(heard);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  ChildProcess listener = g.listen(60s, heard);
+  ASSERT_TRUE(eventually([&] { return !heardLines().empty(); }, 20s));
+
+  const std::string error = "Connection status\tError in Connection...";
+  const std::string back = "Connection status\tConnected";
+  const auto lastTold = [&] {
+    const std::vector<std::string> told = heardLines();
+    return told.empty() ? std::string() : told.back();
+  };
+
+  // The rotation (every 400 ms) tells nothing.
+  EXPECT_TRUE(throughout([&] { return heardLines().size() == 1; }, 1500ms));
+  s.control("fault?doc=feed&kind=status503");
+  ASSERT_TRUE(eventually([&] { return errorLook(s.face()); }, 10s));
+  ASSERT_TRUE(eventually([&] { return lastTold() == error; }, 5s));
+  s.control("clear");
+  ASSERT_TRUE(eventually([&] { return connected(s.face()); }, 10s));
+  ASSERT_TRUE(eventually([&] { return lastTold() == back; }, 5s));
+  const std::size_t count = heardLines().size();
+  EXPECT_TRUE(throughout([&] { return heardLines().size() == count; }, 1500ms));
+
+  // The retries may show the connecting look on the way to the error: each
+  // look is told once, in the order shown, and nothing else is.
+  std::vector<std::string> told = heardLines();
+  told.erase(told.begin());  // "listening"
+  EXPECT_EQ(std::count(told.begin(), told.end(), error), 1);
+  EXPECT_EQ(std::count(told.begin(), told.end(), back), 1);
+  for (std::size_t i = 0; i < told.size(); ++i) {
+    EXPECT_TRUE(told[i].starts_with("Connection status\t")) << told[i];
+    if (i > 0) {
+      EXPECT_NE(told[i], told[i - 1]) << "told twice";
+    }
+  }
 }
 
 // The window that has the keyboard's focus, in xdotool's decimal ids.

@@ -6,6 +6,10 @@
                                       separated by tabs
   atspi_client.py press TITLE NAME    runs the "Press" action of the object
                                       named NAME in that window
+  atspi_client.py listen SECONDS      the texts inserted into any object for
+                                      that long, one line each: the object's
+                                      name and the text, after a "listening"
+                                      line once the listener is registered
 
 Exit status 3 when no such window (or object) is on the bus yet, so that a
 caller can wait for it.
@@ -84,9 +88,24 @@ def press(title, name):
     return 3
 
 
+def listen(seconds):
+    def inserted(event):
+        if event.type.startswith("object:text-changed:insert"):
+            print("%s\t%s" % (event.source.name, event.any_data), flush=True)
+
+    pyatspi.Registry.registerEventListener(inserted, "object:text-changed")
+    print("listening", flush=True)
+    from gi.repository import GLib
+    GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop())
+    pyatspi.Registry.start()
+    return 0
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == "tree":
         return tree(argv[2])
+    if len(argv) == 3 and argv[1] == "listen":
+        return listen(float(argv[2]))
     if len(argv) == 4 and argv[1] == "press":
         return press(argv[2], argv[3])
     print(__doc__, file=sys.stderr)
