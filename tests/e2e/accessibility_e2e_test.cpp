@@ -262,12 +262,12 @@ TEST(AccessibilityE2E, TheKeyboardReachesTheFaceWithoutTheStartTakingTheFocus) {
   ASSERT_TRUE(eventually([&] { return connected(s.face()); })) << s.file("gadget-0.out");
   EXPECT_TRUE(throughout([&] { return focusedWindow(s) == editorId; }, 1500ms));
 
-  // A click on the face gives the gadget the focus; Tab moves from the first
-  // button to EUR, and Space presses it.
+  // A click on the face gives the gadget the focus; Tab reaches the first
+  // button, then EUR, and Space presses it.
   const std::array<int, 4> w = s.windowGeometry();
   s.x().run("xdotool mousemove " + at({w[0] + 70, w[1] + 130}) + " click 1");
   ASSERT_TRUE(eventually([&] { return focusedWindow(s) == s.windowId(); }, 5s));
-  key(s, "Tab");
+  key(s, "Tab Tab");
   key(s, "space");
   EXPECT_TRUE(eventually([&] { return !feedRequestsFor(s, "EUR").empty(); }, 10s))
       << s.file("gadget-0.out");

@@ -41,15 +41,19 @@ class FaceKeyboardTest : public ::testing::Test {
 };
 
 TEST_F(FaceKeyboardTest, TabAndShiftTabMoveThroughTheButtonsInReadingOrder) {
-  // The window that gets the focus starts at the first button.
-  EXPECT_EQ(focused(), "imgUSD");
+  // The window that gets the focus holds it itself: no button shows a ring.
+  EXPECT_EQ(focused(), "frmVovEredi");
   std::vector<std::string> forward;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 9; ++i) {
     press(Qt::Key_Tab);
     forward.push_back(focused());
   }
-  EXPECT_EQ(forward, (std::vector<std::string>{"imgEUR", "imgGBP", "imgJPY", "imgCharts", "imgNews",
-                                               "imgMinimize", "imgClose", "imgUSD"}));
+  EXPECT_EQ(forward, (std::vector<std::string>{"imgUSD", "imgEUR", "imgGBP", "imgJPY", "imgCharts",
+                                               "imgNews", "imgMinimize", "imgClose", "imgUSD"}));
+  press(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focused(), "imgClose");
+  // From no button, Shift+Tab starts at the last.
+  w.setFocus();
   press(Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(focused(), "imgClose");
   // A button that cannot be clicked is passed over.

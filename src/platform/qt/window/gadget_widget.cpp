@@ -116,10 +116,6 @@ GadgetWidget::GadgetWidget(QWidget* parent)
     }
     controls_[static_cast<std::size_t>(i)] = widget;
   }
-  // Created back to front, the buttons would take the focus in that order.
-  for (std::size_t i = 1; i < std::size(design::kTabOrder); ++i) {
-    setTabOrder(control(design::kTabOrder[i - 1]), control(design::kTabOrder[i]));
-  }
   watchScreens();
   startup_report::watch(*this);
 }
@@ -369,12 +365,32 @@ void GadgetWidget::showEvent(QShowEvent* event) {
 }
 
 bool GadgetWidget::event(QEvent* event) {
-  // The window that gets the focus without a button of its own focused
-  // starts at the first in reading order, not the first one created.
-  if (event->type() == QEvent::WindowActivate && !focusWidget()) {
-    control(design::kTabOrder[0])->setFocus(Qt::ActiveWindowFocusReason);
-  }
+  // A window activated without a focused button keeps the focus itself, so
+  // that no button shows a ring until Tab reaches it (Qt would focus the
+  // first button created).
+  if (event->type() == QEvent::WindowActivate && !focusWidget()) setFocus(Qt::OtherFocusReason);
   return QWidget::event(event);
+}
+
+bool GadgetWidget::focusNextPrevChild(bool next) {
+  // The buttons in reading order, whatever order they were created in; from
+  // no button, Tab starts at the first and Shift+Tab at the last. Buttons
+  // that cannot be clicked are passed over.
+  constexpr auto count = static_cast<int>(std::size(design::kTabOrder));
+  const QWidget* current = focusWidget();
+  int at = next ? -1 : count;
+  for (int i = 0; i < count; ++i) {
+    if (control(design::kTabOrder[static_cast<std::size_t>(i)]) == current) at = i;
+  }
+  for (int step = 1; step <= count; ++step) {
+    const int i = ((next ? at + step : at - step) % count + count) % count;
+    QWidget* candidate = control(design::kTabOrder[static_cast<std::size_t>(i)]);
+    if (candidate->isEnabled() && candidate->isVisibleTo(this)) {
+      candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return false;
 }
 
 void GadgetWidget::keyPressEvent(QKeyEvent* event) {

@@ -93,6 +93,7 @@ class GadgetWidget final : public QWidget, public Face, public Window, private F
   // face does; Escape hands the focus back. Tab and Space reach the buttons.
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // Takes the window's place from the window system as the place last set.
