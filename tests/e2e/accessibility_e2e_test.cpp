@@ -57,15 +57,18 @@ class SessionBus {
 // The gadget with the accessibility bridge on, on its own session bus.
 class AccessibleGadget {
  public:
-  AccessibleGadget()
+  // start: the gadget starts at once; else startGadget() starts it.
+  explicit AccessibleGadget(bool start = true)
       : bus_(dir_.path()),
         s_({.simulatorArgs = {},
+            .withTray = false,
             .startGadget = false,
             .gadgetEnv = {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(),
                           "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}}) {
-    s_.startGadget();
+    if (start) s_.startGadget();
   }
   GadgetSession& s() { return s_; }
+  const std::string& busAddress() const { return bus_.address(); }
 
   // The client run against the gadget's bus and display: its output, and
   // its exit status in *status.
@@ -296,6 +299,61 @@ TEST(AccessibilityE2E, TheKeyboardReachesTheFaceWithoutTheStartTakingTheFocus) {
   EXPECT_TRUE(eventually([&] { return focusedWindow(s) == editorId; }, 5s));
   EXPECT_FALSE(s.windowId().empty());
   EXPECT_FALSE(s.gadget().exited());
+}
+
+// The panel's requests of a tray icon, as desktops that host icons over the
+// session bus send them (from the keyboard too): activate is a left click,
+// which brings the hidden gadget back with the focus, and context-menu a
+// right click, which opens the menu at the pointer.
+TEST(AccessibilityE2E, ThePanelsActivateAndContextMenuRequestsAreALeftAndARightClick) {
+  AccessibleGadget g(false);
+  GadgetSession& s = g.s();
+  ChildProcess host({kPython, MW_STATUS_NOTIFIER_HOST},
+                    {"DBUS_SESSION_BUS_ADDRESS=" + g.busAddress()},
+                    (s.dir() / "host.out").string());
+  const auto hostLines = [&] { return lines(s.file("host.out")); };
+  ASSERT_TRUE(eventually([&] { return !hostLines().empty(); }, 10s));
+  s.startGadget();
+  ASSERT_TRUE(eventually([&] { return connected(s.face()); })) << s.file("gadget-0.out");
+  std::vector<std::string> item;
+  ASSERT_TRUE(eventually([&] {
+    const std::vector<std::string> shown = hostLines();
+    if (shown.size() < 2) return false;
+    std::stringstream in(shown[1]);
+    item.clear();
+    for (std::string field; std::getline(in, field, '\t');) item.push_back(field);
+    return item.size() == 2;
+  }));
+  const auto request = [&](const std::string& method) {
+    s.x().run("DBUS_SESSION_BUS_ADDRESS=" + shellQuoted(g.busAddress()) +
+              " gdbus call --session --dest " + shellQuoted(item[0]) + " --object-path " +
+              shellQuoted(item[1]) + " --method org.kde.StatusNotifierItem." + method + " 0 0");
+  };
+
+  // Minimize hides the gadget to the icon; activate brings it back, with the
+  // focus, so that the keys reach its face.
+  const std::array<int, 4> w = s.windowGeometry();
+  s.x().run("xdotool mousemove " + at({w[0] + 118, w[1] + 14}) + " click 1");
+  ASSERT_TRUE(eventually([&] { return s.windowId().empty(); }, 5s));
+  request("Activate");
+  ASSERT_TRUE(eventually([&] { return !s.windowId().empty(); }, 5s));
+  EXPECT_TRUE(eventually([&] { return focusedWindow(s) == s.windowId(); }, 5s));
+  key(s, "Tab Tab space");
+  EXPECT_TRUE(eventually([&] { return !feedRequestsFor(s, "EUR").empty(); }, 10s));
+
+  s.x().run("xdotool mousemove 300 300");
+  request("ContextMenu");
+  std::vector<Box> shown;
+  ASSERT_TRUE(eventually(
+      [&] {
+        shown = popupMenus(s);
+        return shown.size() == 1;
+      },
+      5s));
+  EXPECT_EQ(shown[0].x, 300);
+  EXPECT_EQ(shown[0].y, 300);
+  key(s, "Escape");
+  EXPECT_TRUE(eventually([&] { return popupMenus(s).empty(); }, 5s));
 }
 
 }  // namespace
