@@ -246,6 +246,18 @@ std::vector<Box> popupMenus(GadgetSession& s) {
   return out;
 }
 
+// Waits for one menu to open and gives the menus on show then.
+std::vector<Box> theMenuOpened(GadgetSession& s) {
+  std::vector<Box> shown;
+  eventually(
+      [&] {
+        shown = popupMenus(s);
+        return shown.size() == 1;
+      },
+      5s);
+  return shown;
+}
+
 TEST(AccessibilityE2E, TheKeyboardReachesTheFaceWithoutTheStartTakingTheFocus) {
   GadgetSession s({.simulatorArgs = {}, .withTray = false, .startGadget = false});
   // The window the user types in, which has the focus when the gadget starts.
@@ -280,13 +292,8 @@ TEST(AccessibilityE2E, TheKeyboardReachesTheFaceWithoutTheStartTakingTheFocus) {
   // Shift+F10 opens the menu at the face, wherever the pointer is.
   s.x().run("xdotool mousemove 5 5");
   key(s, "shift+F10");
-  std::vector<Box> shown;
-  ASSERT_TRUE(eventually(
-      [&] {
-        shown = popupMenus(s);
-        return shown.size() == 1;
-      },
-      5s));
+  const std::vector<Box> shown = theMenuOpened(s);
+  ASSERT_EQ(shown.size(), 1u);
   const Box& menu = shown[0];
   EXPECT_TRUE(menu.x >= w[0] - menu.width && menu.x <= w[0] + w[2] &&
               menu.y >= w[1] - menu.height && menu.y <= w[1] + w[3])
@@ -343,13 +350,8 @@ TEST(AccessibilityE2E, ThePanelsActivateAndContextMenuRequestsAreALeftAndARightC
 
   s.x().run("xdotool mousemove 300 300");
   request("ContextMenu");
-  std::vector<Box> shown;
-  ASSERT_TRUE(eventually(
-      [&] {
-        shown = popupMenus(s);
-        return shown.size() == 1;
-      },
-      5s));
+  const std::vector<Box> shown = theMenuOpened(s);
+  ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].x, 300);
   EXPECT_EQ(shown[0].y, 300);
   key(s, "Escape");
