@@ -16,7 +16,9 @@
 #             MinGW-w64, NSIS, Wine, and Qt's SVG support for rendering the
 #             artwork on this machine
 #   test      everything the tests take: the above, Google Test, clang for
-#             the fuzzers, xrandr
+#             the fuzzers, xrandr, and the accessibility bus, pyatspi and gdbus
+#             that reach the face and the tray icon as a screen reader and a
+#             panel do
 set -euo pipefail
 
 # Qt with its SVG support: the gadget on Linux, and the artwork rendered for
@@ -39,6 +41,7 @@ test=(
   clang-format libgtest-dev libgmock-dev
   tinyproxy curl x11-xserver-utils weston qt6-wayland openssl
   clang-14 libclang-rt-14-dev
+  at-spi2-core dbus python3-pyatspi libglib2.0-bin
 )
 
 (($#)) || set -- test

@@ -60,6 +60,20 @@ struct AccessibleText {
   const char* description;
 };
 
+// The ring around the button that has the keyboard's focus: amber, which
+// stands out from the dark artwork and from the white and cyan texts, one
+// pixel wide at every scale.
+inline constexpr Rgb kFocusRingColour{255, 196, 0};
+
+// The buttons in their reading order, the order Tab moves through them.
+inline constexpr Control kTabOrder[] = {Control::imgUSD,      Control::imgEUR,    Control::imgGBP,
+                                        Control::imgJPY,      Control::imgCharts, Control::imgNews,
+                                        Control::imgMinimize, Control::imgClose};
+
+// What the connection status says to a screen reader while it is hidden,
+// that is while quotes arrive.
+inline constexpr const char* kConnectedStatus = "Connected";
+
 // The frame frmBg behind every control, and its colour.
 inline constexpr Place kFrame{0, 0, 2250, 3350};
 inline constexpr Rgb kFrameColour{192, 192, 192};

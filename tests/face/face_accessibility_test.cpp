@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAccessibleTextInterface>
 #include <QString>
 #include <string>
 #include <vector>
@@ -129,6 +130,35 @@ TEST_F(FaceAccessibilityTest, PressingAButtonClicksItOnlyWhileItIsEnabled) {
   EXPECT_TRUE(!actions ||
               !actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
   w.setEvents(nullptr);
+}
+
+// What a screen reader reads as a label's text: the text interface, which
+// the desktop's accessibility bus hands on, carries the caption shown.
+TEST_F(FaceAccessibilityTest, ALabelsTextInterfaceCarriesTheCaptionShown) {
+  const struct {
+    Control control;
+    const char* caption;
+  } rows[] = {
+      {Control::lblContract, "USDINR 27JAN2027"},
+      {Control::lblLTP, "84.1250"},
+      {Control::lblPriceChange, "-0.1325"},
+      {Control::lblValue, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(controlName(row.control)));
+    w.setCaption(row.control, row.caption);
+    QAccessibleTextInterface* text = accessibleOf(w.control(row.control))->textInterface();
+    ASSERT_NE(text, nullptr);
+    const QString caption = QString::fromUtf8(row.caption);
+    EXPECT_EQ(text->characterCount(), caption.size());
+    EXPECT_EQ(text->text(0, text->characterCount()), caption);
+    // Out-of-range offsets are clamped, as a reader may ask for "to the end".
+    EXPECT_EQ(text->text(2, -1), caption.mid(2));
+    EXPECT_EQ(text->text(-5, 1000), caption);
+    EXPECT_EQ(text->selectionCount(), 0);
+  }
+  // Pictures have no text.
+  EXPECT_EQ(accessibleOf(w.control(Control::imgUSD))->textInterface(), nullptr);
 }
 
 }  // namespace

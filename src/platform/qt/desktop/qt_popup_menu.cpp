@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QVariant>
+#include <QWidget>
 
 #include "platform/callback_barrier.h"
 #include "platform/failure.h"
@@ -37,7 +39,12 @@ void QtPopupMenu::ItemEnabled(std::int32_t index, bool enabled) {
 std::int32_t QtPopupMenu::ShowAtPoint(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                                       std::int32_t, std::int32_t, std::int32_t) {
   // The values are twips relative to the pressed control; the pointer is
-  // where the press was.
+  // where the press was. A menu key stands for the press: the owner window
+  // then names the place on its face ("keyboardMenuAt") while it asks.
+  if (const QWidget* owner = QWidget::find(static_cast<WId>(owner_))) {
+    const QVariant at = owner->property("keyboardMenuAt");
+    if (at.isValid()) return popupAt(at.toPoint());
+  }
   return popupAt(QCursor::pos());
 }
 

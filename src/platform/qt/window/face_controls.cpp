@@ -3,10 +3,13 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/qt/window/qt_image_list.h"
 
@@ -25,18 +28,50 @@ void setAccessibleTexts(QWidget& widget, Control id) {
   widget.setAccessibleDescription(QString::fromUtf8(text.description));
 }
 
-// A label's name says what it shows; its text is the value.
-class FaceLabelAccessible final : public QAccessibleWidget {
+// A label's name says what it shows; its text is the value and, for screen
+// readers that read a label's text rather than its value, the text too.
+class FaceLabelAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit FaceLabelAccessible(FaceLabel* label)
       : QAccessibleWidget(label, QAccessible::StaticText) {}
 
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+
   QString text(QAccessible::Text t) const override {
-    const auto* label = static_cast<const FaceLabel*>(widget());
-    if (t == QAccessible::Value) return label->text();
-    if (t == QAccessible::Name && label->accessibleName().isEmpty()) return label->text();
+    if (t == QAccessible::Value) return shown();
+    if (t == QAccessible::Name && label()->accessibleName().isEmpty()) return shown();
     return QAccessibleWidget::text(t);
   }
+
+  // A read-only text without selection or caret.
+  QString text(int start, int end) const override {
+    const QString all = shown();
+    start = std::clamp(start, 0, static_cast<int>(all.size()));
+    end = end < 0 ? static_cast<int>(all.size()) : std::clamp(end, start, int(all.size()));
+    return all.mid(start, end - start);
+  }
+  int characterCount() const override { return static_cast<int>(shown().size()); }
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = *end = offset;
+    return {};
+  }
+
+ private:
+  const FaceLabel* label() const { return static_cast<const FaceLabel*>(widget()); }
+  QString shown() const { return label()->spokenText(); }
 };
 
 // Clickable images are buttons that assistive tools can press; the currency
@@ -116,6 +151,9 @@ FaceImage::FaceImage(Control id, MouseRole role, bool fit, FaceMouseSink& sink, 
       QString::fromUtf8(controlName(id).data(), static_cast<qsizetype>(controlName(id).size())));
   // Routed controls report moves without a button too, as the face always did.
   setMouseTracking(role == MouseRole::Routed);
+  // Tab only: a click on a button presses it and leaves the focus where it
+  // was, as before.
+  if (role == MouseRole::Clickable) setFocusPolicy(Qt::TabFocus);
   installAccessibleFactory();
   setAccessibleTexts(*this, id);
 }
@@ -173,6 +211,26 @@ void FaceImage::paintEvent(QPaintEvent*) {
   // says so by fading.
   if (!isEnabled()) painter.setOpacity(0.45);
   painter.drawPixmap(0, 0, rendered_);
+  if (hasFocus()) {
+    // Inside the box, so that no neighbour paints over it; in logical
+    // pixels, so that it is as wide on a scaled screen.
+    const Rgb c = design::kFocusRingColour;
+    painter.setOpacity(1.0);
+    painter.setPen(QPen(QColor(c.r, c.g, c.b), 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  }
+}
+
+void FaceImage::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+    event->accept();
+    // A held key repeats; the button is pressed once.
+    if (!event->isAutoRepeat()) press();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void FaceImage::mousePressEvent(QMouseEvent* event) {
@@ -221,6 +279,7 @@ FaceLabel::FaceLabel(Control id, Anchor anchor, double anchorX, int top, FaceMou
   fitToText();
   installAccessibleFactory();
   setAccessibleTexts(*this, id);
+  announced_ = spokenText();
 }
 
 void FaceLabel::setCaption(const QString& text) {
@@ -232,6 +291,32 @@ void FaceLabel::setCaption(const QString& text) {
     QAccessibleValueChangeEvent event(this, text);
     QAccessible::updateAccessibility(&event);
   }
+  announceLook();
+}
+
+void FaceLabel::setVisible(bool visible) {
+  QLabel::setVisible(visible);
+  announceLook();
+}
+
+QString FaceLabel::spokenText() const {
+  // The connection status is hidden while quotes arrive: connected.
+  if (id_ == Control::lblConnectionStatus && !isVisibleTo(parentWidget())) {
+    return QString::fromLatin1(design::kConnectedStatus);
+  }
+  return text();
+}
+
+void FaceLabel::announceLook() {
+  // Only the connection status tells the look; the quotes' rotation would
+  // speak every second and is read on demand instead.
+  if (id_ != Control::lblConnectionStatus) return;
+  const QString now = spokenText();
+  if (now == announced_) return;
+  const QString before = std::exchange(announced_, now);
+  // Rare enough to be sent whether or not a reader listens.
+  QAccessibleTextUpdateEvent event(this, 0, before, now);
+  QAccessible::updateAccessibility(&event);
 }
 
 void FaceLabel::setFamily(const QString& family) {

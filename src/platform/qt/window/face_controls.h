@@ -10,6 +10,7 @@
 #include "platform/face.h"
 #include "platform/face_design.h"
 
+class QKeyEvent;
 class QMouseEvent;
 
 namespace mw {
@@ -31,6 +32,8 @@ using design::MouseRole;
 // A picture box without a border. A fitted picture is rendered at the box's
 // size, any other at its own size from the top-left corner; either way it is
 // rendered at the screen's device pixel ratio. No picture draws nothing.
+// A clickable picture is a button of the keyboard too: Tab reaches it, a
+// ring around it shows the focus, and Space or Enter press it.
 class FaceImage final : public QWidget {
   Q_OBJECT
 
@@ -49,6 +52,7 @@ class FaceImage final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -88,6 +92,10 @@ class FaceLabel final : public QLabel {
   double anchorX() const { return anchorX_; }
   void setCaption(const QString& text);
   void setFamily(const QString& family);
+  void setVisible(bool visible) override;
+  // What a screen reader reads: the caption, or for the hidden connection
+  // status, that the gadget is connected.
+  QString spokenText() const;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -97,6 +105,9 @@ class FaceLabel final : public QLabel {
 
  private:
   void fitToText();
+  // A change of the connection status, which tells the look, is announced
+  // once as a change of its text.
+  void announceLook();
 
   Control id_;
   Anchor anchor_;
@@ -107,6 +118,7 @@ class FaceLabel final : public QLabel {
   // contract names, headings and dates back every few seconds.
   QHash<QString, QSize> textSizes_;
   qreal textSizesRatio_ = 0.0;
+  QString announced_;
 };
 
 }  // namespace mw

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -361,6 +362,71 @@ void GadgetWidget::closeEvent(QCloseEvent* event) {
 void GadgetWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!event->spontaneous()) window_hints::skipTaskbar(*this);
+}
+
+bool GadgetWidget::event(QEvent* event) {
+  // A window activated without a focused button keeps the focus itself, so
+  // that no button shows a ring until Tab reaches it (Qt would focus the
+  // first button created).
+  if (event->type() == QEvent::WindowActivate && !focusWidget()) setFocus(Qt::OtherFocusReason);
+  return QWidget::event(event);
+}
+
+bool GadgetWidget::focusNextPrevChild(bool next) {
+  // The buttons in reading order, whatever order they were created in; from
+  // no button, Tab starts at the first and Shift+Tab at the last. Buttons
+  // that cannot be clicked are passed over.
+  constexpr auto count = static_cast<int>(std::size(design::kTabOrder));
+  const QWidget* current = focusWidget();
+  int at = next ? -1 : count;
+  for (int i = 0; i < count; ++i) {
+    if (control(design::kTabOrder[static_cast<std::size_t>(i)]) == current) at = i;
+  }
+  for (int step = 1; step <= count; ++step) {
+    const int i = ((next ? at + step : at - step) % count + count) % count;
+    QWidget* candidate = control(design::kTabOrder[static_cast<std::size_t>(i)]);
+    if (candidate->isEnabled() && candidate->isVisibleTo(this)) {
+      candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return false;
+}
+
+void GadgetWidget::keyPressEvent(QKeyEvent* event) {
+  const bool shiftOnly = event->modifiers() == Qt::ShiftModifier;
+  if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && shiftOnly)) {
+    event->accept();
+    if (!event->isAutoRepeat()) keyboardMenu(event->modifiers());
+    return;
+  }
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    // The focus goes back; the window stays as it is.
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
+    window_hints::activatePreviousWindow(*this);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void GadgetWidget::keyboardMenu(Qt::KeyboardModifiers modifiers) {
+  if (!events_) return;
+  // Below the focused button's left edge, else at the face's top-left corner
+  // as far in as the background begins. The popup menu reads the place from
+  // this property, which is set only while the request is handed on.
+  const QWidget* focused = focusWidget();
+  const QPoint local = focused ? focused->mapTo(this, focused->rect().bottomLeft() + QPoint(0, 1))
+                               : control(Control::imgBG)->geometry().topLeft();
+  const QPoint global = mapToGlobal(local);
+  const QPoint inBackground = local - control(Control::imgBG)->mapTo(this, QPoint(0, 0));
+  const float x = toTwips(inBackground.x());
+  const float y = toTwips(inBackground.y());
+  const std::int16_t shift = shiftValue(modifiers);
+  setProperty("keyboardMenuAt", global);
+  barrier("MouseDown", [&] { events_->onMouseDown(Control::imgBG, 2, shift, x, y); });
+  barrier("MouseUp", [&] { events_->onMouseUp(Control::imgBG, 2, shift, x, y); });
+  setProperty("keyboardMenuAt", QVariant());
 }
 
 void GadgetWidget::endWindow() {

@@ -11,6 +11,7 @@
 #include "platform/qt/window/qt_image_list.h"
 #include "platform/window.h"
 
+class QKeyEvent;
 class QScreen;
 
 namespace mw {
@@ -88,6 +89,11 @@ class GadgetWidget final : public QWidget, public Face, public Window, private F
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Shift+F10 and the Menu key open the popup menu as a right-click on the
+  // face does; Escape hands the focus back. Tab and Space reach the buttons.
+  void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // Takes the window's place from the window system as the place last set.
@@ -95,6 +101,9 @@ class GadgetWidget final : public QWidget, public Face, public Window, private F
   const QScreen* placedScreen() const;
   void controlClicked(Control control) override;
   void controlMouse(Control control, Kind kind, const QMouseEvent& event) override;
+  // The right-click on the face that a menu key stands for, with the menu
+  // placed at the face instead of at the pointer.
+  void keyboardMenu(Qt::KeyboardModifiers modifiers);
   void watchScreens();
   // Runs the closing notifications and ends the program, once.
   void endWindow();

@@ -7,4 +7,6 @@ void skipTaskbar(const QWidget&) {}
 
 std::optional<QPoint> positionOnScreen(const QWidget&) { return std::nullopt; }
 
+bool activatePreviousWindow(const QWidget&) { return false; }
+
 }  // namespace mw::window_hints

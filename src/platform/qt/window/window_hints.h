@@ -18,4 +18,8 @@ void skipTaskbar(const QWidget& window);
 // window system's own words; nothing when it cannot tell.
 std::optional<QPoint> positionOnScreen(const QWidget& window);
 
+// Hands the keyboard's focus to the window that most likely had it before
+// this one: the topmost other application window. False when it cannot.
+bool activatePreviousWindow(const QWidget& window);
+
 }  // namespace mw::window_hints
