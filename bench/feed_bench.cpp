@@ -101,6 +101,7 @@ void BM_RefreshTickManyRows(benchmark::State& state) {
   std::string currency = "USD";
   rig.http.answerAll(makeFeed(6));
   QuoteTicker ticker(face, timers, rig.access, config, currency, rig.report);
+  ticker.setCheckConnectionPeriod(1000);
   ticker.StartQuoteFeed("Form_Load()");
   const std::string tail = "#1523.45|98231|83.4012|16-Dec-2026#14:32:05";
   const std::string first = "USDINR 29DEC2026|83.4525|-0.1250|-";

@@ -25,7 +25,7 @@ frmVovEredi::frmVovEredi(const Platform& platform, BuildSettings build)
       feedTransfer_(p_.http.createTransfer(HttpTransfer::kFeedTimeout)),
       documentAccess_(p_.internetSettings, *documentTransfer_),
       feedAccess_(p_.internetSettings, *feedTransfer_),
-      configFile_(ConfigFile::Context{documentAccess_, p_.xml, p_.messageBox, log_,
+      configFile_(ConfigFile::Context{documentAccess_, p_.xml, p_.background, p_.messageBox, log_,
                                       build_.configUrl, programFolder_, config_, selectedCurrency_,
                                       [this] { Form_Load(); }}),
       notices_(documentAccess_, p_.messageBox, p_.shell, config_, report_,

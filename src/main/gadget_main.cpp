@@ -16,6 +16,7 @@
 #include "platform/qt/services/qt_timer.h"
 #include "platform/qt/window/gadget_widget.h"
 #include "platform/stdfs/std_file_system.h"
+#include "platform/threads/thread_background_work.h"
 
 namespace mw {
 
@@ -33,10 +34,12 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
   QtTrayIcon tray(window.windowIcon(), [&window](int code) { window.deliverTrayMessage(code); });
   QtPopupMenuFactory menus;
   QtMessageBox messageBox;
-  // Transfers complete on the window's thread, as queued calls.
-  CurlTransferFactory http([](std::function<void()> task) {
+  // Transfers and work off the window's thread complete on it, as queued calls.
+  const auto post = [](std::function<void()> task) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-  });
+  };
+  CurlTransferFactory http(post);
+  ThreadBackgroundWork background(post);
   if (transfer.timeout) http.setLongestTimeout(*transfer.timeout);
   if (!transfer.certificateAuthority.empty()) {
     http.setCertificateAuthority(transfer.certificateAuthority);
@@ -64,7 +67,8 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
                           *system.userName,
                           *singleInstance,
                           *system.clock,
-                          *system.program};
+                          *system.program,
+                          background};
   frmVovEredi form(platform, BuildSettings{configUrl, build::kSiteCaption, build::kVersionMajor,
                                            build::kVersionMinor, build::kVersionRevision});
   window.setEvents(&form);

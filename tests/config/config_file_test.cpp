@@ -89,8 +89,9 @@ class ConfigFileTest : public ::testing::Test {
   ConfigSettings settings;
   std::string selected;
   int retries = 0;
-  ConfigFile config{
-      {access, xml, box, log, kUrl, "/opt/mw", settings, selected, [this] { ++retries; }}};
+  test::FakeBackgroundWork background;
+  ConfigFile config{{access, xml, background, box, log, kUrl, "/opt/mw", settings, selected,
+                     [this] { ++retries; }}};
 };
 
 TEST_F(ConfigFileTest, ReadsAllSeventeenElements) {

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/background_work.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/http_transfer.h"
@@ -194,6 +195,29 @@ class FakeMessageBox : public MessageBox {
     answers.pop_front();
     return r;
   }
+};
+
+// Work "off the window's thread" run at once, both parts, before run()
+// returns; counts the runs.
+class FakeBackgroundWork : public BackgroundWork {
+ public:
+  std::unique_ptr<BackgroundTask> createTask() override {
+    class Task : public BackgroundTask {
+     public:
+      explicit Task(int& runs) : runs_(runs) {}
+      void run(std::function<void()> work, std::function<void()> done) override {
+        ++runs_;
+        work();
+        done();
+      }
+      void cancel() noexcept override {}
+
+     private:
+      int& runs_;
+    };
+    return std::make_unique<Task>(runs);
+  }
+  int runs = 0;
 };
 
 class FakeShell : public Shell {
