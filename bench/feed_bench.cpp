@@ -57,28 +57,41 @@ void BM_ParseFeed(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseFeed)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
+// A ticker started on a typical six-contract feed, over the fakes.
+struct TickerRig : Rig {
+  TickerRig() {
+    http.answerAll(makeFeed(6));
+    ticker.setCheckConnectionPeriod(1000);
+    ticker.StartQuoteFeed("Form_Load()");
+  }
+  static ConfigSettings settings(const std::string& logFolder) {
+    ConfigSettings config;
+    config.MWURL = "http://127.0.0.1:8750/quellam/marketwatch?app=kovap";
+    config.CONTRACTREFRESHTIME = 3000;
+    config.logFolder = logFolder;
+    return config;
+  }
+
+  FakeFace face;
+  FakeTimerFactory timers;
+  ConfigSettings config = settings(folder);
+  std::string currency = "USD";
+  QuoteTicker ticker{face, timers, access, config, currency, report};
+  FakeTimer& check = *timers.created.at(0);
+  FakeTimer& refresh = *timers.created.at(2);
+};
+
 // One tick of the refresh timer on a typical six-contract feed: fetch (faked),
 // validity test, parse, periods, first row and first footer panel on the face.
 void BM_RefreshTick(benchmark::State& state) {
-  Rig rig;
-  FakeFace face;
-  FakeTimerFactory timers;
-  ConfigSettings config;
-  config.MWURL = "http://127.0.0.1:8750/quellam/marketwatch?app=kovap";
-  config.CONTRACTREFRESHTIME = 3000;
-  config.logFolder = rig.folder;
-  std::string currency = "USD";
-  rig.http.answerAll(makeFeed(6));
-  QuoteTicker ticker(face, timers, rig.access, config, currency, rig.report);
-  ticker.StartQuoteFeed("Form_Load()");
-  FakeTimer& refresh = *timers.created.at(2);
+  TickerRig rig;
   for (auto _ : state) {
-    if (!refresh.fire()) {
+    if (!rig.refresh.fire()) {
       state.SkipWithError("the refresh timer is not running");
       break;
     }
     // The fakes keep a record of every call; keep it from growing.
-    face.calls.clear();
+    rig.face.calls.clear();
     rig.http.requests.clear();
   }
   if (!rig.fs.files.empty()) state.SkipWithError("a refresh wrote to the log");
@@ -91,35 +104,24 @@ BENCHMARK(BM_RefreshTick)->Unit(benchmark::kMicrosecond);
 // answer faked: the validity test, the parse and the retry behind the error
 // look.
 void BM_RefreshTickManyRows(benchmark::State& state) {
-  Rig rig;
-  FakeFace face;
-  FakeTimerFactory timers;
-  ConfigSettings config;
-  config.MWURL = "http://127.0.0.1:8750/quellam/marketwatch?app=kovap";
-  config.CONTRACTREFRESHTIME = 3000;
-  config.logFolder = rig.folder;
-  std::string currency = "USD";
-  rig.http.answerAll(makeFeed(6));
-  QuoteTicker ticker(face, timers, rig.access, config, currency, rig.report);
-  ticker.setCheckConnectionPeriod(1000);
-  ticker.StartQuoteFeed("Form_Load()");
+  TickerRig rig;
   const std::string tail = "#1523.45|98231|83.4012|16-Dec-2026#14:32:05";
   const std::string first = "USDINR 29DEC2026|83.4525|-0.1250|-";
   const std::size_t room = 8u * 1024u * 1024u - 1024u - first.size() - tail.size();
   rig.http.answerAll(first + std::string(room, '$') + tail);
-  FakeTimer& refresh = *timers.created.at(2);
-  FakeTimer& check = *timers.created.at(0);
-  if (!refresh.fire()) state.SkipWithError("the refresh timer is not running");
+  if (!rig.refresh.fire()) state.SkipWithError("the refresh timer is not running");
   for (auto _ : state) {
-    if (!check.fire()) {
+    if (!rig.check.fire()) {
       state.SkipWithError("the reconnection timer is not running");
       break;
     }
-    face.calls.clear();
+    rig.face.calls.clear();
     rig.http.requests.clear();
     rig.fs.files.clear();
   }
-  if (!check.running() || refresh.enabled()) state.SkipWithError("no retry behind the error look");
+  if (!rig.check.running() || rig.refresh.enabled()) {
+    state.SkipWithError("no retry behind the error look");
+  }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(room));
 }
 BENCHMARK(BM_RefreshTickManyRows)->Unit(benchmark::kMillisecond);
