@@ -151,8 +151,10 @@ void frmVovEredi::startFeed(int run) {
 void frmVovEredi::unload() noexcept {
   if (unloaded_) return;
   unloaded_ = true;
-  // A fetch of the start-up in flight never completes now.
+  // A fetch of the start-up in flight, or the configuration's reading,
+  // never completes now.
   documentAccess_.cancel();
+  configFile_.cancel();
   heldClick_.reset();
   ticker_.stop();
   try {

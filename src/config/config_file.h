@@ -40,6 +40,8 @@ class ConfigFile {
   // all 17 elements were found. A document that cannot be had offers the
   // user a retry. Never raises.
   void ReadConfigFile(std::function<void(bool)> done) noexcept;
+  // Drops a reading of the document in flight: its completion never runs.
+  void cancel() noexcept { reading_->cancel(); }
 
   static constexpr const char* kFailureText =
       "Config setting not found, please try again. Please check the internet connection, "

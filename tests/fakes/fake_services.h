@@ -198,26 +198,56 @@ class FakeMessageBox : public MessageBox {
 };
 
 // Work "off the window's thread" run at once, both parts, before run()
-// returns; counts the runs.
+// returns; with `hold`, each run waits for finish() instead, and a cancel,
+// a newer run or the task's end drops it. Counts the runs.
 class FakeBackgroundWork : public BackgroundWork {
  public:
+  struct Held {
+    std::function<void()> work;
+    std::function<void()> done;
+  };
+  using Slot = std::shared_ptr<std::optional<Held>>;
+
   std::unique_ptr<BackgroundTask> createTask() override {
     class Task : public BackgroundTask {
      public:
-      explicit Task(int& runs) : runs_(runs) {}
+      explicit Task(FakeBackgroundWork& owner) : owner_(owner) {}
+      ~Task() override { slot_->reset(); }
       void run(std::function<void()> work, std::function<void()> done) override {
-        ++runs_;
-        work();
-        done();
+        ++owner_.runs;
+        if (!owner_.hold) {
+          work();
+          done();
+          return;
+        }
+        slot_->reset();
+        slot_ = std::make_shared<std::optional<Held>>(Held{std::move(work), std::move(done)});
+        owner_.held.push_back(slot_);
       }
-      void cancel() noexcept override {}
+      void cancel() noexcept override { slot_->reset(); }
 
      private:
-      int& runs_;
+      FakeBackgroundWork& owner_;
+      Slot slot_ = std::make_shared<std::optional<Held>>();
     };
-    return std::make_unique<Task>(runs);
+    return std::make_unique<Task>(*this);
   }
+  // Runs each held run that was not dropped, in order.
+  void finish() {
+    std::vector<Slot> waiting = std::move(held);
+    held.clear();
+    for (const Slot& s : waiting) {
+      if (!s->has_value()) continue;
+      Held h = std::move(**s);
+      s->reset();
+      h.work();
+      h.done();
+    }
+  }
+
+  bool hold = false;
   int runs = 0;
+  std::vector<Slot> held;
 };
 
 class FakeShell : public Shell {
