@@ -27,3 +27,6 @@ else()
   set(MW_XML_BINDING expat)
   set(MW_GUI_BINDING qt)
 endif()
+#
+# Work off the window's thread (platform/threads) is the same standard C++
+# for both programs; each entry point gives it the post to its window's thread.

@@ -56,8 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string selectedCurrency = "USD";
   int retries = 0;
 
+  mw::test::FakeBackgroundWork background;  // reads at once
   mw::ConfigFile file({access,
                        xmlReader(),
+                       background,
                        messageBox,
                        log,
                        "http://127.0.0.1:8750/quellam/mwconfig.xml",

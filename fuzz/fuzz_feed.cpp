@@ -51,7 +51,7 @@ std::vector<std::string> pieces(std::string_view text, char delimiter) {
   return out;
 }
 
-std::string join(const std::vector<std::string>& rows, char delimiter) {
+std::string join(const mw::ContractRows& rows, char delimiter) {
   std::string out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i > 0) out += delimiter;
@@ -103,7 +103,7 @@ void showEveryRow(const mw::QuoteSnapshot& snapshot, LogCapture& logs) {
   mw::TickerState state;
   const std::string currency = "USD";
   mw::TickerDisplay display(face, snapshot, state, currency, logs.report);
-  const std::vector<std::string>& rows = snapshot.contractRows;
+  const mw::ContractRows& rows = snapshot.contractRows;
   const std::size_t linesBefore = logs.lines().size();
 
   // The first rows and one tick past them; for a long list also its end.
@@ -126,7 +126,7 @@ void showEveryRow(const mw::QuoteSnapshot& snapshot, LogCapture& logs) {
       MW_FUZZ_REQUIRE(state.contractIndex == index, "no row, index kept");
       continue;
     }
-    const std::string& row = rows[static_cast<std::size_t>(index)];
+    const std::string row(rows[static_cast<std::size_t>(index)]);
     const std::vector<std::string> fields = pieces(row, '|');
     const Control labels[] = {Control::lblContract, Control::lblLTP, Control::lblPriceChange};
     for (std::size_t f = 0; f < 3; ++f) {
@@ -236,7 +236,7 @@ void feedAlone(const std::string& body) {
     MW_FUZZ_REQUIRE(snapshot.contractRows == old.contractRows, "rows kept");
   } else {
     MW_FUZZ_REQUIRE(join(snapshot.contractRows, '$') == section0, section0);
-    for (const std::string& row : snapshot.contractRows) {
+    for (const std::string_view row : snapshot.contractRows) {
       MW_FUZZ_REQUIRE(!contains(row, "$") && !contains(row, "#"), row);
     }
   }

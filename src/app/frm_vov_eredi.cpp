@@ -25,7 +25,7 @@ frmVovEredi::frmVovEredi(const Platform& platform, BuildSettings build)
       feedTransfer_(p_.http.createTransfer(HttpTransfer::kFeedTimeout)),
       documentAccess_(p_.internetSettings, *documentTransfer_),
       feedAccess_(p_.internetSettings, *feedTransfer_),
-      configFile_(ConfigFile::Context{documentAccess_, p_.xml, p_.messageBox, log_,
+      configFile_(ConfigFile::Context{documentAccess_, p_.xml, p_.background, p_.messageBox, log_,
                                       build_.configUrl, programFolder_, config_, selectedCurrency_,
                                       [this] { Form_Load(); }, [this] { return unloaded_; },
                                       [this] { unload(); }}),
@@ -173,8 +173,10 @@ void frmVovEredi::startFeed(int run) {
 void frmVovEredi::unload() noexcept {
   if (unloaded_) return;
   unloaded_ = true;
-  // A fetch of the start-up in flight never completes now.
+  // A fetch of the start-up in flight, or the configuration's reading,
+  // never completes now.
   documentAccess_.cancel();
+  configFile_.cancel();
   heldClick_.reset();
   heldMenuInput_ = nullptr;
   ticker_.stop();

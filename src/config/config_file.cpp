@@ -76,16 +76,36 @@ std::int32_t periodValue(const std::string& text) {
   }
 }
 
-void ConfigFile::parse(const std::string& body) {
-  std::unique_ptr<XmlDocument> doc = c_.xml.createDocument();
+void ConfigFile::read(std::string body, std::function<void(bool)> done) {
+  std::shared_ptr<XmlDocument> doc = c_.xml.createDocument();
   if (!doc) throw Failure("No XML document component");
-  // Whether it parsed is not looked at: a broken document is simply empty.
-  (void)doc->loadXml(trimSpaces(body));
+  // The work owns the text and the document: it may outlive this reading.
+  reading_->run(
+      [doc, body = std::move(body)]() mutable {
+        // Only spaces are trimmed, in place: the text may be megabytes.
+        const std::size_t last = body.find_last_not_of(' ');
+        body.erase(last == std::string::npos ? 0 : last + 1);
+        body.erase(0, body.find_first_not_of(' '));
+        // Whether it parsed is not looked at: a broken document is simply empty.
+        (void)doc->loadXml(body);
+      },
+      [this, doc, done = std::move(done)] {
+        try {
+          parse(*doc);
+        } catch (...) {
+          failed(describe(std::current_exception()));
+          done(false);
+          return;
+        }
+        done(true);
+      });
+}
 
+void ConfigFile::parse(const XmlDocument& doc) {
   for (std::size_t row = 0; row < kElements.size(); ++row) {
     const Element& e = kElements[row];
     const std::string name(e.name);
-    const std::optional<XmlElementInfo> element = doc->firstElementByTagName(name);
+    const std::optional<XmlElementInfo> element = doc.firstElementByTagName(name);
     if (!element) {
       throw Failure("Element " + name + " not found in the configuration document");
     }
@@ -114,11 +134,8 @@ void ConfigFile::parse(const std::string& body) {
 }
 
 void ConfigFile::ReadConfigFile(std::function<void(bool)> done) noexcept {
-  const auto failed = [this](const std::string& description) {
-    c_.log.WriteLog(c_.programFolder, "ReadConfigFile", description, "0");
-  };
   try {
-    c_.access.OpenURL(c_.configUrl, [this, done, failed](FetchResult result) {
+    c_.access.OpenURL(c_.configUrl, [this, done](FetchResult result) {
       if (!result.ok) {
         // No document at all (refused, unresolved, timed out, an error
         // status): logged, then the same retry as for an error page.
@@ -131,8 +148,7 @@ void ConfigFile::ReadConfigFile(std::function<void(bool)> done) noexcept {
         return;
       }
       try {
-        parse(result.body);
-        done(true);
+        read(std::move(result.body), done);
       } catch (...) {
         failed(describe(std::current_exception()));
         done(false);
@@ -142,6 +158,10 @@ void ConfigFile::ReadConfigFile(std::function<void(bool)> done) noexcept {
     failed(describe(std::current_exception()));
     done(false);
   }
+}
+
+void ConfigFile::failed(const std::string& description) {
+  c_.log.WriteLog(c_.programFolder, "ReadConfigFile", description, "0");
 }
 
 bool ConfigFile::offerRetry() noexcept {
@@ -160,7 +180,7 @@ bool ConfigFile::offerRetry() noexcept {
     }
     c_.log.WriteLog(c_.programFolder, "Config File not found: MWConfig.xml", "ERROR: ", "");
   } catch (...) {
-    c_.log.WriteLog(c_.programFolder, "ReadConfigFile", describe(std::current_exception()), "0");
+    failed(describe(std::current_exception()));
   }
   return false;
 }

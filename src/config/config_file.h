@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "config/config_settings.h"
 #include "config/internet_access.h"
+#include "platform/background_work.h"
 #include "platform/message_box.h"
 #include "platform/xml_reader.h"
 #include "support/error_log.h"
@@ -17,6 +19,9 @@ class ConfigFile {
   struct Context {
     InternetAccess& access;
     XmlReader& xml;
+    // Where the document is read: one of megabytes keeps a reader busy for
+    // longer than the window's thread may be.
+    BackgroundWork& background;
     MessageBox& messageBox;
     ErrorLog& log;
     std::string configUrl;
@@ -34,12 +39,15 @@ class ConfigFile {
     std::function<void()> endProgram;
   };
 
-  explicit ConfigFile(Context context) : c_(std::move(context)) {}
+  explicit ConfigFile(Context context)
+      : c_(std::move(context)), reading_(c_.background.createTask()) {}
 
   // Fetches and reads the document, then completes into `done`: true when
   // all 17 elements were found. A document that cannot be had offers the
   // user a retry. Never raises.
   void ReadConfigFile(std::function<void(bool)> done) noexcept;
+  // Drops a reading of the document in flight: its completion never runs.
+  void cancel() noexcept { reading_->cancel(); }
 
   static constexpr const char* kFailureText =
       "Config setting not found, please try again. Please check the internet connection, "
@@ -47,12 +55,17 @@ class ConfigFile {
   static constexpr const char* kFailureTitle = "Corvane Stock Exchange Ltd.";
 
  private:
-  void parse(const std::string& body);
+  // Reads the document off the window's thread, then its elements on it.
+  void read(std::string body, std::function<void(bool)> done);
+  void parse(const XmlDocument& doc);
+  // The log line of a document that could not be had or read.
+  void failed(const std::string& description);
   // The failure dialog: Yes runs the start-up again, No logs, no answer (a
   // termination) ends the program without a line. Gives false.
   bool offerRetry() noexcept;
 
   Context c_;
+  std::unique_ptr<BackgroundTask> reading_;
 };
 
 // A period of the document as a signed 32-bit integer: blanks around the

@@ -17,6 +17,7 @@
 #include "platform/qt/services/qt_window_thread_post.h"
 #include "platform/qt/window/gadget_widget.h"
 #include "platform/stdfs/std_file_system.h"
+#include "platform/threads/thread_background_work.h"
 
 namespace mw {
 
@@ -34,8 +35,10 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
   QtTrayIcon tray(window.windowIcon(), [&window](int code) { window.deliverTrayMessage(code); });
   QtPopupMenuFactory menus;
   QtMessageBox messageBox;
-  // Transfers complete on the window's thread, as queued calls.
+  // Transfers and work off the window's thread complete on it, as queued
+  // calls through the callback barrier.
   CurlTransferFactory http(postToWindowThread);
+  ThreadBackgroundWork background(postToWindowThread);
   if (transfer.timeout) http.setLongestTimeout(*transfer.timeout);
   if (!transfer.certificateAuthority.empty()) {
     http.setCertificateAuthority(transfer.certificateAuthority);
@@ -63,7 +66,8 @@ int runGadget(int argc, char** argv, const std::string& configUrl,
                           *system.userName,
                           *singleInstance,
                           *system.clock,
-                          *system.program};
+                          *system.program,
+                          background};
   frmVovEredi form(platform, BuildSettings{configUrl, build::kSiteCaption, build::kVersionMajor,
                                            build::kVersionMinor, build::kVersionRevision});
   window.setEvents(&form);

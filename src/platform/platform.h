@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/background_work.h"
 #include "platform/clock.h"
 #include "platform/face.h"
 #include "platform/file_system.h"
@@ -35,6 +36,7 @@ struct Platform {
   SingleInstance& singleInstance;
   Clock& clock;
   ProgramInfo& program;
+  BackgroundWork& background;
 };
 
 }  // namespace mw

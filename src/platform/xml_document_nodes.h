@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/xml_declaration.h"
@@ -14,11 +15,9 @@
 namespace mw {
 
 // What every XML binding keeps of a document, and how it answers the logic:
-// the nodes that its parser reports, in document order, kept flat with their
-// depth, so that neither reading nor answering recurses however deep the
-// document nests. Both bindings feed the same nodes, so a document reads
-// alike whichever parser read it; only whether it is well-formed is the
-// parser's to say.
+// the nodes that its parser reports, in document order, with their depth.
+// Both bindings feed the same nodes, so a document reads alike whichever
+// parser read it; only whether it is well-formed is the parser's to say.
 //
 // The nodes are a DOM's: an element; a text node (all character data between
 // two other nodes, white space included, with its references replaced); a
@@ -26,6 +25,11 @@ namespace mw {
 // instruction (the declaration is none). The text of a node is the DOM's textContent: a text node's
 // or a CDATA section's characters, a comment's, a processing instruction's data, and for an element
 // the text and CDATA beneath it, in document order.
+//
+// Only what can be asked is kept, as the nodes go by: for the first element
+// of each name, whether it has a child node and the text of the first one.
+// A document of millions of nodes then costs its names and the texts that
+// answer, not a record per node; nothing recurses however deep it nests.
 class XmlDocumentNodes {
  public:
   enum class Kind : std::uint8_t { Element, Text, CData, Comment, Instruction };
@@ -35,24 +39,45 @@ class XmlDocumentNodes {
   // (Wine's MSXML) stop there by default too.
   static constexpr std::uint32_t kMaxDepth = 256;
 
+  XmlDocumentNodes() = default;
+  // The answers point at one another while a document is read: moved whole,
+  // never copied.
+  XmlDocumentNodes(XmlDocumentNodes&&) noexcept = default;
+  XmlDocumentNodes& operator=(XmlDocumentNodes&&) noexcept = default;
+  XmlDocumentNodes(const XmlDocumentNodes&) = delete;
+  XmlDocumentNodes& operator=(const XmlDocumentNodes&) = delete;
+
   // An element opens, under the element open last; false, and nothing kept,
   // when it would nest deeper than kMaxDepth: the document is refused.
   [[nodiscard]] bool startElement(std::string_view qualifiedName) {
     if (depth_ == kMaxDepth) return false;
     open_ = false;
-    firstByName_.try_emplace(std::string(qualifiedName), nodes_.size());
-    nodes_.push_back({depth_, Kind::Element, texts_.size(), texts_.size()});
+    Answer* const firstChildOf = begin(Kind::Element);
+    if (firstChildOf != nullptr) ++gathering_;
+    const auto [it, first] = answers_.try_emplace(std::string(qualifiedName));
+    awaiting_ = first ? &it->second : nullptr;
+    openElements_.push_back(firstChildOf);
     ++depth_;
     return true;
   }
   void endElement() {
     open_ = false;
-    if (depth_ > 0) --depth_;
+    awaiting_ = nullptr;  // the element had no child node
+    current_ = nullptr;
+    if (openElements_.empty()) return;
+    // The text beneath an element that is the first child of a first of its
+    // name ends with it.
+    if (Answer* const gathered = openElements_.back()) {
+      gathered->end = texts_.size();
+      --gathering_;
+    }
+    openElements_.pop_back();
+    --depth_;
   }
 
   // Character data: pieces in a row make one text node.
   void text(std::string_view piece) {
-    if (!open_ || nodes_.back().kind != Kind::Text) open(Kind::Text);
+    if (!open_ || kind_ != Kind::Text) open(Kind::Text);
     append(piece);
   }
   // A node of another kind, whole.
@@ -67,55 +92,72 @@ class XmlDocumentNodes {
   // is how a document puts "]]>" into CDATA.
   void open(Kind kind) {
     open_ = true;
-    if (kind == Kind::CData && !nodes_.empty() && nodes_.back().kind == Kind::CData &&
-        nodes_.back().depth == depth_) {
-      return;
-    }
-    nodes_.push_back({depth_, kind, texts_.size(), texts_.size()});
+    if (kind == Kind::CData && started_ && kind_ == Kind::CData && kindDepth_ == depth_) return;
+    current_ = begin(kind);
   }
   void append(std::string_view piece) {
+    const bool characters = kind_ == Kind::Text || kind_ == Kind::CData;
+    if (current_ != nullptr && !characters) {
+      current_->value.append(piece);
+      return;
+    }
+    if (!characters || (current_ == nullptr && gathering_ == 0)) return;
     texts_.append(piece);
-    nodes_.back().end = texts_.size();
+    if (current_ != nullptr) current_->end = texts_.size();
   }
   void close() { open_ = false; }
 
   std::optional<XmlElementInfo> firstElementByTagName(std::string_view name) const {
-    const auto found = firstByName_.find(std::string(name));
-    if (found == firstByName_.end()) return std::nullopt;
-    const std::size_t at = found->second;
+    const auto found = answers_.find(std::string(name));
+    if (found == answers_.end()) return std::nullopt;
+    const Answer& a = found->second;
     XmlElementInfo info;
-    if (at + 1 == nodes_.size() || nodes_[at + 1].depth != nodes_[at].depth + 1) return info;
-    info.hasChildNodes = true;
-    const Node& child = nodes_[at + 1];
-    if (child.kind != Kind::Element) {
-      info.firstChildText = value(child);
-      return info;
-    }
-    for (std::size_t i = at + 2; i < nodes_.size() && nodes_[i].depth > child.depth; ++i) {
-      if (nodes_[i].kind == Kind::Text || nodes_[i].kind == Kind::CData) {
-        info.firstChildText += value(nodes_[i]);
-      }
-    }
+    info.hasChildNodes = a.hasChildNodes;
+    if (!a.hasChildNodes) return info;
+    info.firstChildText = a.inTexts ? texts_.substr(a.begin, a.end - a.begin) : a.value;
     return info;
   }
 
  private:
-  struct Node {
-    std::uint32_t depth;
-    Kind kind;
-    std::size_t begin;  // the node's value in texts_
-    std::size_t end;
+  // What the first element of a name answers.
+  struct Answer {
+    bool hasChildNodes = false;
+    bool inTexts = true;  // the text is texts_[begin, end), else value
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string value;  // a comment's or a processing instruction's
   };
 
-  std::string_view value(const Node& n) const {
-    return std::string_view(texts_).substr(n.begin, n.end - n.begin);
+  // A node of this kind starts at depth_. When it is the first child of an
+  // element that waits for one, that element's answer takes its text, and
+  // is returned.
+  Answer* begin(Kind kind) {
+    started_ = true;
+    kind_ = kind;
+    kindDepth_ = depth_;
+    current_ = nullptr;
+    Answer* const parent = std::exchange(awaiting_, nullptr);
+    if (parent == nullptr) return nullptr;
+    parent->hasChildNodes = true;
+    parent->inTexts = kind == Kind::Element || kind == Kind::Text || kind == Kind::CData;
+    parent->begin = texts_.size();
+    parent->end = texts_.size();
+    return parent;
   }
 
-  std::vector<Node> nodes_;
+  std::unordered_map<std::string, Answer> answers_;  // the first element of each name
+  // All character data beneath the elements whose text is gathered, in
+  // document order: the text beneath one of them is one stretch of it.
   std::string texts_;
-  std::unordered_map<std::string, std::size_t> firstByName_;  // the node of each name's first
+  std::vector<Answer*> openElements_;  // per open element: the answer it gathers for, or null
+  std::size_t gathering_ = 0;          // open elements that gather
+  Answer* awaiting_ = nullptr;         // the first of a name opened last, with no child yet
+  Answer* current_ = nullptr;          // the answer that the open node's text goes to
   std::uint32_t depth_ = 0;
-  bool open_ = false;  // the last node takes more pieces
+  Kind kind_ = Kind::Element;  // of the node started last
+  std::uint32_t kindDepth_ = 0;
+  bool started_ = false;  // a node has started
+  bool open_ = false;     // the last node takes more pieces
 };
 
 // A document as both bindings keep it: what their parser read, or nothing

@@ -23,6 +23,23 @@ std::vector<std::string> splitText(std::string_view text, std::string_view delim
   }
 }
 
+std::vector<std::string_view> splitFirst(std::string_view text, std::string_view delimiter,
+                                         std::size_t most) {
+  std::vector<std::string_view> pieces;
+  if (text.empty()) return pieces;
+  std::size_t start = 0;
+  while (pieces.size() < most) {
+    const std::size_t at = text.find(delimiter, start);
+    if (at == std::string_view::npos) {
+      pieces.push_back(text.substr(start));
+      break;
+    }
+    pieces.push_back(text.substr(start, at - start));
+    start = at + delimiter.size();
+  }
+  return pieces;
+}
+
 namespace {
 std::string trimWhere(std::string_view text, bool (*isTrimmed)(char)) {
   std::size_t b = 0;
@@ -75,7 +92,10 @@ std::size_t numberPrefixLength(std::string_view t) {
 bool containsHtmlPage(std::string_view text) {
   constexpr std::string_view tag = "<HTML";
   if (text.size() <= tag.size()) return false;
-  for (std::size_t i = 0; i + tag.size() < text.size(); ++i) {
+  // Only a "<" can start the tag: the search jumps from one to the next, so
+  // that a body of megabytes is looked through in a few milliseconds.
+  for (std::size_t i = text.find('<'); i != std::string_view::npos && i + tag.size() < text.size();
+       i = text.find('<', i + 1)) {
     bool match = true;
     for (std::size_t k = 0; k < tag.size() && match; ++k) {
       const char c = text[i + k];

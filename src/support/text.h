@@ -10,6 +10,10 @@ namespace mw {
 // The program's splitting rule: n delimiters give n + 1 pieces, empty pieces
 // included; an empty text gives no pieces at all.
 std::vector<std::string> splitText(std::string_view text, std::string_view delimiter);
+// The first `most` of those pieces (fewer when there are fewer), each ending at
+// its delimiter, as views into the text: only what is kept is taken apart.
+std::vector<std::string_view> splitFirst(std::string_view text, std::string_view delimiter,
+                                         std::size_t most);
 
 // Removes the space characters (only ' ') at both ends.
 std::string trimSpaces(std::string_view text);

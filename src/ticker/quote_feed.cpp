@@ -29,27 +29,31 @@ void QuoteFeed::GetConnectionStatus(std::string sMWURL, std::string sCurrency,
   if (!started) done(false);
 }
 
-bool QuoteFeed::GetZeloraUrlData(std::string strUrlData) noexcept {
+bool QuoteFeed::GetZeloraUrlData(std::string_view strUrlData) noexcept {
   if (strUrlData.empty()) return false;
   return trapped(report_, "GetZeloraUrlData", [&] { parse(strUrlData); });
 }
 
-void QuoteFeed::parse(const std::string& text) {
-  std::vector<std::string> sections = splitText(text, "#");
+void QuoteFeed::parse(std::string_view text) {
+  // Only the pieces the snapshot keeps are taken apart, so that a body of
+  // delimiters costs no more than its own size.
+  const std::vector<std::string_view> sections = splitFirst(text, "#", 3);
 
   // An empty first section keeps the rows of the last response, so that the
   // display never runs out of rows to show.
-  std::vector<std::string> rows = splitText(sections[0], "$");
+  ContractRows rows = ContractRows::fromSection(sections[0]);
   if (!rows.empty()) snapshot_.contractRows = std::move(rows);
 
   if (sections.size() < 2) throw Failure("The feed has no footer section");
-  const std::vector<std::string> footer = splitText(sections[1], "|");
+  const std::vector<std::string_view> footer = splitFirst(sections[1], "|", 4);
   const std::array<std::string*, 4> fields = {&snapshot_.totalValue, &snapshot_.totalVolume,
                                               &snapshot_.referenceRate, &snapshot_.footerDate};
-  for (std::size_t i = 0; i < fields.size() && i < footer.size(); ++i) *fields[i] = footer[i];
+  for (std::size_t i = 0; i < fields.size() && i < footer.size(); ++i) {
+    *fields[i] = std::string(footer[i]);
+  }
 
   if (sections.size() < 3) throw Failure("The feed has no time section");
-  snapshot_.feedTime = std::move(sections[2]);
+  snapshot_.feedTime = std::string(sections[2]);
 }
 
 }  // namespace mw

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "config/internet_access.h"
 #include "support/reporter.h"
@@ -28,12 +29,12 @@ class QuoteFeed {
   // Parses a feed text into the snapshot. True when all three sections were
   // read; a missing section is logged and gives false, leaving what the
   // earlier steps changed. Never clears a footer field the text does not carry.
-  bool GetZeloraUrlData(std::string strUrlData) noexcept;
+  bool GetZeloraUrlData(std::string_view strUrlData) noexcept;
 
   const std::string& lastFeedText() const { return lastFeedText_; }
 
  private:
-  void parse(const std::string& text);
+  void parse(std::string_view text);
 
   InternetAccess& access_;
   QuoteSnapshot& snapshot_;

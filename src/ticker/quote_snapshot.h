@@ -2,13 +2,14 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "ticker/contract_rows.h"
 
 namespace mw {
 
 // The last parsed feed response.
 struct QuoteSnapshot {
-  std::vector<std::string> contractRows;  // raw rows, "|"-separated fields
+  ContractRows contractRows;  // raw rows, "|"-separated fields
   std::string totalValue;
   std::string totalVolume;
   std::string referenceRate;

@@ -198,7 +198,7 @@ void QuoteTicker::Impl::refresh(const char* operation) {
 void QuoteTicker::Impl::refreshed(bool connected, const std::string& operation) {
   if (connected) {
     timerCheckConnection->setEnabled(false);
-    snapshot.contractRows.assign(1, std::string());
+    snapshot.contractRows = {""};
     snapshot.feedTime.clear();
     OnConnection();
     // Whatever the parse gives is shown: a response cut short still has rows.
@@ -209,7 +209,7 @@ void QuoteTicker::Impl::refreshed(bool connected, const std::string& operation) 
       return;
     }
   }
-  snapshot.contractRows.assign(1, std::string());
+  snapshot.contractRows = {""};
   snapshot.feedTime.clear();
   state.contractIndex = 0;
   state.footerPhase = 0;

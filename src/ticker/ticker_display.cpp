@@ -14,7 +14,7 @@ namespace mw {
 
 namespace {
 
-const std::string& piece(const std::vector<std::string>& pieces, std::size_t i) {
+std::string_view piece(const std::vector<std::string_view>& pieces, std::size_t i) {
   if (i >= pieces.size()) throw Failure("Subscript out of range");
   return pieces[i];
 }
@@ -41,14 +41,16 @@ void TickerDisplay::SetFooterDetails() noexcept {
 }
 
 void TickerDisplay::showContract() {
-  const std::vector<std::string>& rows = snapshot_.contractRows;
+  const ContractRows& rows = snapshot_.contractRows;
   const std::int32_t index = state_.contractIndex;
   if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) {
     throw Failure("Subscript out of range");
   }
   // Each caption is set as soon as its field is read: a short row shows what
   // it has before the missing field stops it.
-  const std::vector<std::string> fields = splitText(rows[static_cast<std::size_t>(index)], "|");
+  // The four fields shown, however many the row has.
+  const std::vector<std::string_view> fields =
+      splitFirst(rows[static_cast<std::size_t>(index)], "|", 4);
   face_.setCaption(Control::lblContract, shown(piece(fields, 0)));
   face_.setCaption(Control::lblLTP, shown(piece(fields, 1)));
   face_.setCaption(Control::lblPriceChange, shown(piece(fields, 2)));

@@ -91,7 +91,8 @@ class ConfigFileTest : public ::testing::Test {
   int retries = 0;
   bool ending = false;
   int ends = 0;
-  ConfigFile config{{access, xml, box, log, kUrl, "/opt/mw", settings, selected,
+  test::FakeBackgroundWork background;
+  ConfigFile config{{access, xml, background, box, log, kUrl, "/opt/mw", settings, selected,
                      [this] { ++retries; }, [this] { return ending; }, [this] { ++ends; }}};
 };
 
@@ -233,6 +234,60 @@ TEST_F(ConfigFileTest, UnparsableBodiesFailAtTheFirstElementWithoutTheDialog) {
     EXPECT_FALSE(read(body)) << body;
     EXPECT_NE(logText().find("ReadConfigFile : Element SITEURL not found"), std::string::npos)
         << body;
+  }
+  EXPECT_TRUE(box.shown.empty());
+}
+
+// Documents near the transfer's 8 MiB of millions of nodes read, or are
+// refused, as short ones of the same shape.
+TEST_F(ConfigFileTest, BigDocumentsAreReadOrRefusedAsShortOnes) {
+  std::string manyElements;
+  for (int i = 0; i < 2'000'000; ++i) manyElements += "<p/>";
+  std::string manyTexts;
+  for (int i = 0; i < 1'000'000; ++i) manyTexts += "ab<p/>";
+  struct Case {
+    const char* name;
+    std::string body;
+    bool read;
+    std::string site;  // SITEURL as read
+  };
+  const std::string good = document();
+  const std::string afterRoot = "<MWCONFIG>";
+  const auto padded = [&](const std::string& body, const std::string& padding) {
+    std::string out = body;
+    out.insert(out.find(afterRoot) + afterRoot.size(), padding);
+    return out;
+  };
+  const std::vector<Case> cases = {
+      {"millions of elements before the real ones", padded(good, manyElements), true,
+       "http://exchange.test/"},
+      {"the same with the root's end tag wrong",
+       padded(good.substr(0, good.rfind("</MWCONFIG>")) + "</MWCONFIGURATION>", manyElements),
+       false, ""},
+      {"a value beneath an element among millions of others",
+       document({{"SITEURL", element("SITEURL", "<a>" + manyTexts + "</a>")}}), true,
+       [&] {
+         std::string text;
+         for (int i = 0; i < 1'000'000; ++i) text += "ab";
+         return text;
+       }()},
+      {"a value that is a comment of megabytes",
+       document({{"SITEURL", element("SITEURL", "<!--" + std::string(7'000'000, 'c') + "-->")}}),
+       true, std::string(7'000'000, 'c')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs.files.clear();
+    settings = ConfigSettings();
+    EXPECT_EQ(read(c.body), c.read);
+    EXPECT_EQ(settings.SITEURL, c.site);
+    if (c.read) {
+      EXPECT_EQ(settings.MWURL, "http://exchange.test/feed?app=kovap");
+      EXPECT_EQ(settings.DEFAULTCURR, "EUR");
+      EXPECT_EQ(logText(), "");
+    } else {
+      EXPECT_NE(logText().find("ReadConfigFile : Element SITEURL not found"), std::string::npos);
+    }
   }
   EXPECT_TRUE(box.shown.empty());
 }

@@ -421,6 +421,21 @@ TEST(DesktopStallE2E, TheWindowAnswersWhileTheConfigurationIsOnItsWay) {
   EXPECT_EQ(s.requests(), std::vector<std::string>{"GET /quellam/mwconfig.xml"});
 }
 
+// A configuration of millions of elements, just under 8 MiB, is read as the
+// normal one is, off the window's thread, and the start-up goes on to the
+// quotes.
+TEST(DesktopStallE2E, AConfigurationOfMillionsOfElementsIsReadAndTheQuotesFollow) {
+  GadgetSession s({.simulatorArgs = {"--fault", "config=many-elements"}});
+  ASSERT_TRUE(eventually([&] { return placedAt(s, kHome); })) << s.file("gadget-0.out");
+  ASSERT_TRUE(eventually([&] { return showsCurrency(s.face(), "USD"); }, 15s))
+      << s.file("gadget-0.out");
+  const std::vector<std::string> requests = s.requests();
+  ASSERT_GE(requests.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 4),
+            std::vector<std::string>(kStartupThenEur.begin(), kStartupThenEur.begin() + 4));
+  exitThroughTheTray(s);
+}
+
 // The middle of the EUR button (44, 45, 27 x 13 pixels).
 constexpr std::array<int, 2> kEurButton = {57, 51};
 

@@ -28,11 +28,12 @@ struct FakePlatform {
   FakeSingleInstance singleInstance;
   FakeClock clock;
   FakeProgramInfo program;
+  FakeBackgroundWork background;
 
   Platform platform() {
-    return Platform{face,       window,   timers,           tray,  menus,
-                    messageBox, http,     internetSettings, xml,   fileSystem,
-                    shell,      userName, singleInstance,   clock, program};
+    return Platform{
+        face, window,     timers, tray,     menus,          messageBox, http,    internetSettings,
+        xml,  fileSystem, shell,  userName, singleInstance, clock,      program, background};
   }
 };
 

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/background_work.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/http_transfer.h"
@@ -194,6 +195,59 @@ class FakeMessageBox : public MessageBox {
     answers.pop_front();
     return r;
   }
+};
+
+// Work "off the window's thread" run at once, both parts, before run()
+// returns; with `hold`, each run waits for finish() instead, and a cancel,
+// a newer run or the task's end drops it. Counts the runs.
+class FakeBackgroundWork : public BackgroundWork {
+ public:
+  struct Held {
+    std::function<void()> work;
+    std::function<void()> done;
+  };
+  using Slot = std::shared_ptr<std::optional<Held>>;
+
+  std::unique_ptr<BackgroundTask> createTask() override {
+    class Task : public BackgroundTask {
+     public:
+      explicit Task(FakeBackgroundWork& owner) : owner_(owner) {}
+      ~Task() override { slot_->reset(); }
+      void run(std::function<void()> work, std::function<void()> done) override {
+        ++owner_.runs;
+        if (!owner_.hold) {
+          work();
+          done();
+          return;
+        }
+        slot_->reset();
+        slot_ = std::make_shared<std::optional<Held>>(Held{std::move(work), std::move(done)});
+        owner_.held.push_back(slot_);
+      }
+      void cancel() noexcept override { slot_->reset(); }
+
+     private:
+      FakeBackgroundWork& owner_;
+      Slot slot_ = std::make_shared<std::optional<Held>>();
+    };
+    return std::make_unique<Task>(*this);
+  }
+  // Runs each held run that was not dropped, in order.
+  void finish() {
+    std::vector<Slot> waiting = std::move(held);
+    held.clear();
+    for (const Slot& s : waiting) {
+      if (!s->has_value()) continue;
+      Held h = std::move(**s);
+      s->reset();
+      h.work();
+      h.done();
+    }
+  }
+
+  bool hold = false;
+  int runs = 0;
+  std::vector<Slot> held;
 };
 
 class FakeShell : public Shell {

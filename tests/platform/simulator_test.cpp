@@ -354,6 +354,19 @@ TEST_F(SimulatorFaultTest, EachFaultChangesItsAnswerAndClearRestoresIt) {
          EXPECT_TRUE(r->body.starts_with("<?xml")) << r->body;
          EXPECT_TRUE(r->body.ends_with("</MWCONFIGURATION>\n")) << r->body;
        }},
+      {"config", "many-elements", "/quellam/mwconfig.xml",
+       [](const httplib::Result& r) {
+         // Just under 8 MiB, nearly all of it empty elements, then every
+         // element of the good document and its end.
+         EXPECT_LT(r->body.size(), 8u * 1024u * 1024u);
+         EXPECT_GT(r->body.size(), 8u * 1024u * 1024u - 8192u);
+         const std::size_t firstReal = r->body.find("<SITEURL>");
+         ASSERT_NE(firstReal, std::string::npos);
+         EXPECT_GT(firstReal, 8u * 1024u * 1024u - 8192u);
+         EXPECT_NE(r->body.find("<MWCONFIG>\n<p/><p/><p/>"), std::string::npos);
+         EXPECT_TRUE(element(r->body, "DEFAULTCURR"));
+         EXPECT_TRUE(r->body.ends_with("</MWCONFIG>\n"));
+       }},
       {"message", "oversized", "/quellam/message.txt",
        [](const httplib::Result& r) { EXPECT_EQ(r->body.size(), 9u * 1024u * 1024u); }},
       {"message", "huge", "/quellam/message.txt",
@@ -673,6 +686,7 @@ TEST(SimulatorCommandLineTest, HelpListsTheOptionsEveryFaultAndTheControlAddress
                                           "missing:ELEMENT",
                                           "malformed:ELEMENT",
                                           "not-well-formed",
+                                          "many-elements",
                                           "huge",
                                           "huge-field",
                                           "many-rows"};

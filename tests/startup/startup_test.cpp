@@ -169,6 +169,35 @@ TEST_F(StartupTest, SecondInstanceEndsEvenWhenTheFirstCannotBeReached) {
             std::string::npos);
 }
 
+// The configuration is read off the window's thread: the start-up goes on
+// once the reading is back, and a closing meanwhile ends it there, with
+// nothing of the document read or logged.
+TEST_F(StartupTest, TheStartupGoesOnOnceTheConfigurationIsReadAndAClosingMeanwhileEndsIt) {
+  p.background.hold = true;
+  p.http.answer(kConfigUrl, configDocument());
+  start();
+  EXPECT_EQ(p.http.requests.size(), 1u);
+  EXPECT_EQ(p.background.runs, 1);
+  p.background.finish();
+  EXPECT_EQ(requestsFor("http://exchange.test/msg.txt"), 1);
+  EXPECT_EQ(requestsFor("http://exchange.test/feed"), 2);
+  EXPECT_EQ(programLog(), "");
+}
+
+TEST_F(StartupTest, AClosingWhileTheConfigurationIsReadEndsTheStartupThere) {
+  p.background.hold = true;
+  p.http.answer(kConfigUrl, std::string("<MWCONFIG>cut short"));
+  start();
+  ASSERT_EQ(p.background.held.size(), 1u);
+  frm->onClick(Control::imgClose);
+  EXPECT_EQ(p.window.unloads, 1);
+  p.background.finish();
+  // The document's failure line never comes, nor a dialog or a fetch.
+  EXPECT_EQ(programLog(), "");
+  EXPECT_TRUE(p.messageBox.shown.empty());
+  EXPECT_EQ(p.http.requests.size(), 1u);
+}
+
 TEST_F(StartupTest, UnreadableConfigurationUnloadsAfterShowingTheWindow) {
   p.http.answer(kConfigUrl, FakeHttp::Failed{"Couldn't connect to server"});
   start();

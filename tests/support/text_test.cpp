@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/failure.h"
 
@@ -18,6 +22,37 @@ TEST(SplitText, KeepsEmptyPiecesAndGivesNoneForAnEmptyText) {
   EXPECT_EQ(splitText("a||b|", "|"), (Pieces{"a", "", "b", ""}));
   EXPECT_EQ(splitText("1.0.25$$Prompt$$x", "$$"), (Pieces{"1.0.25", "Prompt", "x"}));
   EXPECT_EQ(splitText("a$$$b", "$$"), (Pieces{"a", "$b"}));
+}
+
+TEST(SplitFirst, TheFirstPiecesOfTheSplittingRule) {
+  using Views = std::vector<std::string_view>;
+  struct Case {
+    std::string_view text;
+    std::size_t most;
+    Views pieces;
+  };
+  const std::vector<Case> cases = {
+      {"", 3, {}},
+      {"a", 3, {"a"}},
+      {"a|b", 0, {}},
+      {"a|b|c", 2, {"a", "b"}},
+      {"a|b|c", 3, {"a", "b", "c"}},
+      {"a|b|c", 9, {"a", "b", "c"}},
+      {"||", 2, {"", ""}},
+      {"||", 3, {"", "", ""}},
+      {"a||b|", 4, {"a", "", "b", ""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(splitFirst(c.text, "|", c.most), c.pieces) << c.text << " " << c.most;
+    // As many as the whole split has, and the same ones.
+    const Pieces all = splitText(c.text, "|");
+    ASSERT_EQ(c.pieces.size(), std::min(all.size(), c.most)) << c.text;
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) EXPECT_EQ(c.pieces[i], all[i]);
+  }
+  EXPECT_EQ(splitFirst("1.0$$Prompt$$x", "$$", 2), (Views{"1.0", "Prompt"}));
+  // Millions of delimiters cost the pieces asked for.
+  const std::string many = "a|b" + std::string(8'000'000, '|');
+  EXPECT_EQ(splitFirst(many, "|", 4), (Views{"a", "b", "", ""}));
 }
 
 TEST(ContainsHtmlPage, FindsOpeningTagsInAnyCaseOnly) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,60 @@ TEST_F(QuoteFeedTest, ParseTable) {
         std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
         c.logged);
   }
+}
+
+// Bodies near the transfer's 8 MiB that are mostly delimiters: what is read
+// is what a short feed of the same shape gives.
+TEST_F(QuoteFeedTest, BodiesOfDelimitersReadAsShortOnes) {
+  const std::string row = "USDINR 29DEC2026|83.5|0.25|+";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t rows;
+    std::string lastRow;
+    std::vector<std::string> footer;  // value, volume, rate, date
+    std::string time;
+  };
+  const std::vector<Case> cases = {
+      {"millions of empty rows",
+       row + std::string(8'000'000, '$') + "#V|Q|R|D#T",
+       8'000'001,
+       "",
+       {"V", "Q", "R", "D"},
+       "T"},
+      {"millions of footer fields",
+       row + "#V|Q|R|D" + std::string(8'000'000, '|') + "#T",
+       1,
+       row,
+       {"V", "Q", "R", "D"},
+       "T"},
+      {"millions of sections",
+       row + "#V|Q|R|D#T" + std::string(8'000'000, '#'),
+       1,
+       row,
+       {"V", "Q", "R", "D"},
+       "T"},
+      {"millions of rows and fields in the time section",
+       row + "$" + row + "#V#T" + std::string(4'000'000, '$') + std::string(4'000'000, '|'),
+       2,
+       row,
+       {"V", "q0", "r0", "d0"},
+       "T" + std::string(4'000'000, '$') + std::string(4'000'000, '|')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    snapshot = old();
+    EXPECT_TRUE(feed.GetZeloraUrlData(c.text));
+    ASSERT_EQ(snapshot.contractRows.size(), c.rows);
+    EXPECT_EQ(snapshot.contractRows[0], row);
+    EXPECT_EQ(snapshot.contractRows[c.rows - 1], c.lastRow);
+    EXPECT_EQ(snapshot.totalValue, c.footer[0]);
+    EXPECT_EQ(snapshot.totalVolume, c.footer[1]);
+    EXPECT_EQ(snapshot.referenceRate, c.footer[2]);
+    EXPECT_EQ(snapshot.footerDate, c.footer[3]);
+    EXPECT_EQ(snapshot.feedTime, c.time);
+  }
+  EXPECT_TRUE(reports().empty());
 }
 
 }  // namespace

@@ -100,6 +100,16 @@ TEST_F(TickerDisplayTest, RowsThatCannotBeShownWholeStopAtTheMissingFieldAndKeep
         {"lblDate.caption", "14:32:05"}},
        1,
        false},
+      {"millions of fields",
+       {"A|1|2|=" + std::string(8'000'000, '|'), "B|3|4|+"},
+       0,
+       {{"lblContract.caption", "A"},
+        {"lblLTP.caption", "1"},
+        {"lblPriceChange.caption", "2"},
+        {"imgLTPChange.picture", "equal"},
+        {"lblDate.caption", "14:32:05"}},
+       1,
+       false},
   };
   for (const Case& c : cases) {
     for (bool switches : {false, true}) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -61,7 +63,7 @@ TEST_F(TickerHttpTest, FeedAddressValidityAndParseOverHttp) {
   ASSERT_TRUE(connectionStatus(feed));
   ASSERT_TRUE(feed.GetZeloraUrlData(feed.lastFeedText()));
   ASSERT_EQ(snapshot.contractRows.size(), 3u) << feed.lastFeedText();
-  for (const std::string& row : snapshot.contractRows) {
+  for (const std::string_view row : snapshot.contractRows) {
     EXPECT_EQ(splitText(row, "|").size(), 4u) << row;
   }
   EXPECT_FALSE(snapshot.feedTime.empty());
@@ -153,6 +155,49 @@ TEST_F(TickerHttpTest, TickerLosesAndRegainsTheFeed) {
   EXPECT_FALSE(check.enabled());
   EXPECT_TRUE(refresh.running());
   EXPECT_TRUE(reports().empty());
+}
+
+// A body near the 8 MiB limit through the real client: the simulator's many
+// rows (715,828 for its 3000 ms period, all empty after the first) show their
+// first row and refresh after all of them at 100 ms a row; at 3000 ms a row
+// their time does not fit in 32 bits and the ticker retries behind the error
+// look.
+TEST_F(TickerHttpTest, AFeedOfManyRowsIsShownOrRetriedAsItsPeriodsAllow) {
+  FakeFace face;
+  FakeTimerFactory timers;
+  std::string currency = "USD";
+  config.CONTRACTREFRESHTIME = 100;
+  QuoteTicker ticker(face, timers, access, config, currency, report);
+  ticker.setCheckConnectionPeriod(10000);
+  FakeTimer& check = *timers.created.at(0);
+  FakeTimer& refresh = *timers.created.at(2);
+  FakeTimer& zelora = *timers.created.at(3);
+  const auto settled = [&] { return loop.runUntil([&] { return !ticker.fetching(); }); };
+  constexpr std::size_t kRows = 2'147'483'647u / 3000u + 1u;
+
+  control("fault?doc=feed&kind=many-rows");
+  ticker.onCurrencyClick(Control::imgUSD);
+  ASSERT_TRUE(settled());
+  EXPECT_FALSE(face.at(Control::lblConnectionStatus).visible);
+  ASSERT_EQ(ticker.snapshot().contractRows.size(), kRows);
+  const std::string first(ticker.snapshot().contractRows[0]);
+  EXPECT_EQ(first.rfind("USDINR ", 0), 0u) << first;
+  EXPECT_EQ(face.at(Control::lblContract).caption, splitText(first, "|")[0]);
+  EXPECT_EQ(refresh.interval(), static_cast<std::int32_t>(kRows) * 100);
+  EXPECT_TRUE(reports().empty());
+  // The next row is empty: nothing of it to show, logged, the row kept.
+  ASSERT_TRUE(zelora.fire());
+  EXPECT_EQ(ticker.state().contractIndex, 1);
+  EXPECT_EQ(reports(), std::vector<std::string>{"SetContractDetails : Subscript out of range"});
+
+  config.CONTRACTREFRESHTIME = 3000;
+  ASSERT_TRUE(refresh.fire());
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(face.at(Control::lblConnectionStatus).caption, "Error in Connection...");
+  EXPECT_TRUE(check.running());
+  EXPECT_FALSE(refresh.enabled());
+  ASSERT_EQ(reports().size(), 2u);
+  EXPECT_EQ(reports()[1], "timerRefreshUrl_Timer : Overflow");
 }
 
 }  // namespace

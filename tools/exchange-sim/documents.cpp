@@ -58,6 +58,16 @@ std::string configDocument(std::string_view origin, const ConfigValues& values,
       {tag::DEFAULTCURR, values.defaultCurrency},
   };
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MWCONFIG>\n";
+  // Empty elements of a name the reader never asks for, so that it has to
+  // read past millions of nodes to its first element; the rest of the
+  // document, a little over 2 KiB with the longest origin, follows.
+  if (damage.manyElements) {
+    constexpr std::string_view kPad = "<p/>";
+    constexpr std::size_t kRest = 4096;
+    out.reserve(kLargestBody);
+    while (out.size() + kPad.size() + kRest <= kLargestBody) out += kPad;
+    out += '\n';
+  }
   // In the reader's order. at() throws (the server answers 500) for a name
   // missing above, so that a new element cannot be left out here unnoticed.
   for (const std::string_view name : mw::kConfigElements) {

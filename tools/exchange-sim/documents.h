@@ -22,6 +22,7 @@ struct ConfigDamage {
   std::string missing;         // this element is left out
   std::string malformed;       // this element's text is not a value
   bool notWellFormed = false;  // the root's end tag does not match its start tag
+  bool manyElements = false;   // millions of empty elements before the real ones
 };
 
 // The text that a malformed element carries: no number, no address, no code.

@@ -25,7 +25,7 @@ struct KindInfo {
 
 // The parser and the help text both read this table, so that every fault the
 // server takes is described and no description outlives its fault.
-constexpr std::array<KindInfo, 33> kKinds{{
+constexpr std::array<KindInfo, 34> kKinds{{
     {"none", FaultKind::none, Argument::none, Docs::any, "the normal answer (clears the fault)"},
     {"html", FaultKind::html, Argument::none, Docs::any,
      "200 with an error page opening \"<html>\""},
@@ -88,6 +88,9 @@ constexpr std::array<KindInfo, 33> kKinds{{
      "the named element left out"},
     {"malformed:ELEMENT", FaultKind::malformedElement, Argument::element, Docs::configOnly,
      "the named element's text is not a value"},
+    {"many-elements", FaultKind::manyElements, Argument::none, Docs::configOnly,
+     "millions of empty elements the gadget does not read before the real ones"
+     " (the body stays under 8 MiB)"},
     {"not-well-formed", FaultKind::notWellFormed, Argument::none, Docs::configOnly,
      "the root's end tag wrong, all else whole"},
 }};

@@ -36,6 +36,7 @@ enum class FaultKind {
   missingElement,
   malformedElement,
   notWellFormed,
+  manyElements,
   huge,
   hugeField,
   manyRows,

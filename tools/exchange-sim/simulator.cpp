@@ -335,6 +335,7 @@ void Simulator::answer(Doc doc, const httplib::Request& req, httplib::Response& 
     case FaultKind::missingElement:
     case FaultKind::malformedElement:
     case FaultKind::notWellFormed:
+    case FaultKind::manyElements:
       res.set_content(body(fault), contentType);
       return;
   }
@@ -392,6 +393,7 @@ void Simulator::install(httplib::Server& server) {
           if (fault.kind == FaultKind::missingElement) damage.missing = fault.element;
           if (fault.kind == FaultKind::malformedElement) damage.malformed = fault.element;
           damage.notWellFormed = fault.kind == FaultKind::notWellFormed;
+          damage.manyElements = fault.kind == FaultKind::manyElements;
           std::lock_guard lock(mutex_);
           const std::string origin = std::string(settings_.secure ? "https" : "http") + "://" +
                                      settings_.host + ":" + std::to_string(req.local_port);

@@ -8,6 +8,7 @@
 #include "main/system_services.h"
 #include "platform/callback_barrier.h"
 #include "platform/msxml/msxml_reader.h"
+#include "platform/threads/thread_background_work.h"
 #include "platform/win32/desktop/win32_popup_menu.h"
 #include "platform/win32/desktop/win32_tray_icon.h"
 #include "platform/win32/services/win32_message_box.h"
@@ -52,6 +53,8 @@ int runGadget(const std::string& configUrl, const std::function<void(GadgetWindo
   Win32MessageBox messageBox([&window] { return window.hwnd(); });
   // Transfers complete on the window's thread, through its message queue.
   WinHttpTransferFactory http(windowThread.poster());
+  // Work off the window's thread completes on it the same way.
+  ThreadBackgroundWork background(windowThread.poster());
   if (transfer.timeout) http.setLongestTimeout(*transfer.timeout);
   SystemServices system = makeSystemServices();
   MsXmlReader xml;
@@ -75,7 +78,8 @@ int runGadget(const std::string& configUrl, const std::function<void(GadgetWindo
                           *system.userName,
                           singleInstance,
                           *system.clock,
-                          *system.program};
+                          *system.program,
+                          background};
   frmVovEredi form(platform, BuildSettings{configUrl, build::kSiteCaption, build::kVersionMajor,
                                            build::kVersionMinor, build::kVersionRevision});
   window.setEvents(&form);
