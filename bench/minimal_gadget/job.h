@@ -5,7 +5,8 @@
 #include <memory>
 
 // What the floor program does besides its window: nothing (no_job.cpp), or
-// the gadget's job on the network (fetching_job.cpp). CMake picks one.
+// the gadget's job on the network with libcurl (fetching_job.cpp) or with Qt
+// Network (qt_network_job.cpp). CMake picks one.
 class Job {
  public:
   virtual ~Job() = default;

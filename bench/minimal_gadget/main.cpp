@@ -5,7 +5,10 @@
 // Built as minimal-fetching-gadget, it also does the gadget's job on the
 // network (fetching_job.cpp): with --fetch URL it fetches the address with
 // libcurl every 3 s and shows the body's size; that is the floor for a
-// program that must fetch at all. minimal-gadget links no libcurl.
+// program that must fetch at all. minimal-gadget links no libcurl. Built as
+// minimal-qtnetwork-gadget, it fetches with Qt Network instead
+// (qt_network_job.cpp). With --hide its window goes once it has been painted,
+// as the gadget's goes to the tray: the labels still change, unseen.
 #include <time.h>
 
 #include <QApplication>
@@ -33,9 +36,10 @@ double monotonicMs() {
 
 class Window final : public QWidget {
  public:
-  explicit Window(bool report)
+  Window(bool report, bool hide)
       : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
-        report_(report) {
+        report_(report),
+        hide_(hide) {
     setFixedSize(150, 223);
     for (std::size_t i = 0; i < labels_.size(); ++i) {
       labels_[i] = new QLabel(this);
@@ -61,11 +65,16 @@ class Window final : public QWidget {
       report_ = false;
       std::fprintf(stderr, "first-window-ms %.3f\n", monotonicMs());
     }
+    if (hide_) {
+      hide_ = false;
+      QTimer::singleShot(0, this, &QWidget::hide);
+    }
     QPainter(this).fillRect(rect(), QColor(0x20, 0x30, 0x40));
   }
 
  private:
   bool report_;
+  bool hide_;
   long ticks_ = 0;
   std::array<QLabel*, 8> labels_{};
 };
@@ -80,14 +89,16 @@ QIcon trayIcon() {
 
 int main(int argc, char** argv) {
   bool report = false;
+  bool hide = false;
   const char* fetch = nullptr;
   for (int i = 1; i < argc; ++i) {
     report = report || std::strcmp(argv[i], "--report-first-window") == 0;
+    hide = hide || std::strcmp(argv[i], "--hide") == 0;
     if (std::strcmp(argv[i], "--fetch") == 0 && i + 1 < argc) fetch = argv[++i];
   }
   QApplication app(argc, argv);
 
-  Window window(report);
+  Window window(report, hide);
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   window.move(area.right() + 1 - window.width(), area.bottom() + 1 - window.height());
   window.show();
@@ -106,7 +117,9 @@ int main(int argc, char** argv) {
           &window, [&window, bytes] { window.fetched(bytes); }, Qt::QueuedConnection);
     });
     if (!job) {
-      std::fprintf(stderr, "this build does not fetch: use minimal-fetching-gadget\n");
+      std::fprintf(stderr,
+                   "this build does not fetch: use minimal-fetching-gadget or "
+                   "minimal-qtnetwork-gadget\n");
       return 2;
     }
   }

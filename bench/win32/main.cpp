@@ -7,7 +7,9 @@
 // minimal-win32-fetching-gadget, it also does the gadget's job
 // (fetching_job.cpp): with --fetch URL it decodes the gadget's artwork with
 // WIC at start and fetches the address with WinHTTP every 3 s; that is the
-// floor for a program that must do that job at all.
+// floor for a program that must do that job at all. With --hide its window
+// goes once it has been painted, as the gadget's goes to the tray: the labels
+// still change, unseen.
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <shellapi.h>
@@ -29,6 +31,7 @@ constexpr COLORREF kBackground = RGB(0x20, 0x30, 0x40);
 
 struct Gadget {
   bool report = false;
+  bool hide = false;
   long ticks = 0;
   std::array<HWND, 8> labels{};
   HBRUSH background = nullptr;
@@ -109,6 +112,10 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         gadget.report = false;
         reportFirstWindow();
       }
+      if (gadget.hide) {
+        gadget.hide = false;
+        ShowWindow(window, SW_HIDE);
+      }
       return 0;
     }
     case WM_CTLCOLORSTATIC: {
@@ -147,6 +154,7 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
   gadget.report = commandLine && std::wcsstr(commandLine, L"--report-first-window") != nullptr;
+  gadget.hide = commandLine && std::wcsstr(commandLine, L"--hide") != nullptr;
   gadget.background = CreateSolidBrush(kBackground);
   gadget.taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
 

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include "face_test_support.h"
@@ -472,6 +475,92 @@ TEST_F(FaceTest, ShowRepaintHideAndStates) {
   EXPECT_FALSE(w.isVisible());
   w.repaint();  // a hidden window has nothing to paint
   EXPECT_FALSE(w.isVisible());
+}
+
+// The threads of Qt's global pool in this process and how often each has
+// been switched in: a thread given work wakes, so its count moves.
+std::map<std::string, long> pooledThreadSwitches() {
+  std::map<std::string, long> found;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "Thread (pooled)") continue;
+    QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+    if (!status.open(QIODevice::ReadOnly)) continue;
+    long switches = 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith("voluntary_ctxt_switches") ||
+          line.startsWith("nonvoluntary_ctxt_switches")) {
+        switches += line.split(':').value(1).trimmed().toLong();
+      }
+    }
+    found[tid.toStdString()] = switches;
+  }
+  return found;
+}
+
+// Qt's raster engine hands a fill of many rows under a clip of many
+// rectangles to threads of its global pool. The labels change every second
+// over the face's pictures, so a repaint beneath them must stay on the
+// window's thread, whatever the shape of the region.
+TEST_F(FaceTest, RepaintsBeneathChangingLabelsPutNoWorkOnQtsThreadPool) {
+  if (!hasArtwork()) GTEST_SKIP() << "the artwork is not built in";
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  const int expiry = pool.expiryTimeout();
+  pool.setExpiryTimeout(-1);  // a thread of the pool stays, so that its wake-ups show
+  showExposed();
+  QCoreApplication::processEvents();
+  QWidget* face = w.control(Control::imgLTPChange)->parentWidget();
+  ASSERT_NE(face, nullptr);
+
+  // Thin bands over the whole face: a region of many rectangles and rows,
+  // as several labels changing at once make it.
+  QRegion bands;
+  for (int y = 0; y < face->height(); y += 4) bands += QRect(0, y, face->width(), 2);
+  const std::map<std::string, long> before = pooledThreadSwitches();
+  for (int i = 0; i < 3; ++i) {
+    face->repaint(bands);
+    face->repaint();
+    w.setPicture(Control::imgLTPChange, i % 2 == 0 ? "down" : "up");
+    w.setCaption(Control::lblContract, "USDINR DEC" + std::to_string(26 + i));
+    QCoreApplication::processEvents();
+  }
+  const std::map<std::string, long> after = pooledThreadSwitches();
+  pool.setExpiryTimeout(expiry);
+  EXPECT_EQ(after, before) << "a thread of the pool was started or woken";
+}
+
+// In the tray the window is not painted at all, whatever its captions and
+// pictures do meanwhile.
+TEST_F(FaceTest, AHiddenFaceIsNeverPaintedWhileItsCaptionsAndPicturesChange) {
+  showExposed();
+  QCoreApplication::processEvents();
+  w.hide();
+  QCoreApplication::processEvents();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  qApp->installEventFilter(&counter);
+  for (int i = 0; i < 5; ++i) {
+    w.setCaption(Control::lblContract, "USDINR DEC" + std::to_string(20 + i));
+    w.setPicture(Control::imgLTPChange, i % 2 == 0 ? "down" : "up");
+    w.repaint();
+    QTest::qWait(20);
+  }
+  qApp->removeEventFilter(&counter);
+  EXPECT_EQ(counter.paints, 0);
+  // The same changes on the shown window are painted: the counter sees paints.
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  qApp->installEventFilter(&counter);
+  w.setCaption(Control::lblContract, "USDINR JAN27");
+  QTest::qWait(50);
+  qApp->removeEventFilter(&counter);
+  EXPECT_GT(counter.paints, 0);
 }
 
 TEST_F(FaceTest, MovePointerShowsOverTheFaceButNotOverTheButtons) {

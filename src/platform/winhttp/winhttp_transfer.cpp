@@ -381,7 +381,6 @@ void WinHttpTransferFactory::Fetch::start() {
     return finish(FetchResult{false, {}, std::move(why)});
   }
   if (!session->handle) return fail(session->error);
-  buffer.resize(kChunk);
   timer = CreateThreadpoolTimer(&Fetch::onDeadline, this, nullptr);
   if (!timer) return fail(GetLastError());
   // A relative due time: negative, in units of 100 ns.
@@ -683,6 +682,11 @@ void WinHttpTransferFactory::Fetch::onDataAvailable(DWORD available) {
   if (body.size() + available > maxBody)
     return finish(FetchResult{false, {}, tooLarge(url, maxBody)});
   if (!armTimeouts()) return;
+  // Made once the answer is there, not when the fetch starts: a fetch dropped
+  // while the server is slow (the user clicking from currency to currency)
+  // then never has one. Under Wine each dropped fetch's block left the heap
+  // a few KiB larger for good (bench/win32/dropped_fetches.cpp).
+  if (buffer.empty()) buffer.resize(kChunk);
   const DWORD chunk = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
   if (!WinHttpReadData(request, buffer.data(), chunk, nullptr)) fail(GetLastError());
 }

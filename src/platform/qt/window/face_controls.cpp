@@ -183,7 +183,7 @@ void FaceImage::setPicturePath(const QString& path) {
   }
 }
 
-void FaceImage::paintEvent(QPaintEvent*) {
+void FaceImage::paintEvent(QPaintEvent* event) {
   if (picture_.isEmpty()) return;
   const QSize logical = fit_ ? size() : naturalSize_;
   if (logical.isEmpty()) return;
@@ -210,11 +210,20 @@ void FaceImage::paintEvent(QPaintEvent*) {
   // A button that cannot be clicked (the currency buttons in the error look)
   // says so by fading.
   if (!isEnabled()) painter.setOpacity(0.45);
-  painter.drawPixmap(0, 0, rendered_);
+  // One rectangle of the region at a time. Under a clip of many rectangles
+  // (several labels changing at once above the picture) Qt's raster engine
+  // blends row by row, and a blend of many rows on threads of Qt's global
+  // pool, which would then wake at every change of the labels; under one
+  // rectangle it copies the pixels straight.
+  for (const QRect& part : event->region()) {
+    painter.setClipRect(part);
+    painter.drawPixmap(0, 0, rendered_);
+  }
   if (hasFocus()) {
     // Inside the box, so that no neighbour paints over it; in logical
     // pixels, so that it is as wide on a scaled screen.
     const Rgb c = design::kFocusRingColour;
+    painter.setClipping(false);
     painter.setOpacity(1.0);
     painter.setPen(QPen(QColor(c.r, c.g, c.b), 1.0));
     painter.setBrush(Qt::NoBrush);

@@ -33,7 +33,14 @@ QPixmap renderSvg(const QString& path, QSize logicalSize, qreal devicePixelRatio
   {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(devicePixels)));
+    // In bands of fewer rows than Qt's raster engine hands to threads of its
+    // global pool (96 and more): a picture rendered once would otherwise
+    // start threads that stay for half a minute.
+    constexpr int kBandRows = 64;
+    for (int top = 0; top < devicePixels.height(); top += kBandRows) {
+      painter.setClipRect(0, top, devicePixels.width(), kBandRows);
+      renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(devicePixels)));
+    }
   }
   pixmap.setDevicePixelRatio(devicePixelRatio);
   QPixmapCache::insert(cacheKey, pixmap);

@@ -120,8 +120,7 @@ void GadgetWindow::setCaption(Control c, const std::string& text) {
   if (!found.setText(toUtf16(text))) return;
   found.layOut(canvas_);
   // Where the old text was, and where the new one is.
-  const RECT device = canvas_.toDevice(before);
-  RedrawWindow(hwnd(), &device, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+  invalidateDevice(canvas_.toDevice(before));
   invalidate(found);
 }
 
@@ -329,15 +328,23 @@ void GadgetWindow::changeScale(unsigned dpi, const RECT* suggested) {
 }
 
 // The children draw nothing, so they are left out: only the window repaints.
+// A hidden window (in the tray) is not invalidated at all: it has nothing to
+// paint, the system paints all of it when it is shown again, and each
+// RedrawWindow is a round trip to the window server under Wine.
 void GadgetWindow::invalidate() {
+  if (!IsWindowVisible(hwnd())) return;
   RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 void GadgetWindow::invalidate(const FaceControl& c) {
   // Only where the control is: a caption that changes repaints its own
   // label and what lies beneath it, not the whole face.
-  const RECT r = canvas_.toDevice(c.place());
-  RedrawWindow(hwnd(), &r, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+  invalidateDevice(canvas_.toDevice(c.place()));
+}
+
+void GadgetWindow::invalidateDevice(const RECT& area) {
+  if (!IsWindowVisible(hwnd())) return;
+  RedrawWindow(hwnd(), &area, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 void GadgetWindow::paint(HDC target, const RECT& area) {

@@ -118,6 +118,7 @@ class GadgetWindow final : public Face, public Window, private WindowBase, priva
   std::int32_t logicalDown(std::int32_t device) const;
   void invalidate();
   void invalidate(const FaceControl& c);
+  void invalidateDevice(const RECT& area);
   // Runs the closing notifications and ends the message loop, once.
   void endWindow();
 
