@@ -110,12 +110,14 @@ MessageResult Win32MessageBox::show(const std::string& text, const std::string& 
   const std::wstring shown = shownText(text, owner);
   const std::wstring caption = toUtf16(title);
   const int answer = MessageBoxW(owner, shown.c_str(), caption.c_str(), style(buttons, icon));
+  // Taken before the peek below, which may set it anew.
+  const DWORD error = answer == 0 ? GetLastError() : ERROR_SUCCESS;
   // A quit that reaches the box's loop ends it with nothing, and the dialog
   // manager posts the quit again for the program's own loop.
   MSG quit{};
   const bool quitting = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
   if (answer == 0 && !quitting) {
-    throw Failure("Cannot show a message box: " + describeError(GetLastError()));
+    throw Failure("Cannot show a message box: " + describeError(error));
   }
   if (buttons == MessageButtons::Ok) return MessageResult::Ok;
   // A Yes/No box has no close of its own: it ends otherwise only when the
